@@ -1,0 +1,144 @@
+// DirectDraw objects: the display, its 8-bit surfaces in memory, the flip chain and the palette.
+#pragma once
+
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/user.h"
+#include "platform/win32.h"
+
+struct IID {
+    DWORD value;
+};
+inline constexpr IID IID_IDirectDraw7{7};
+using REFIID = const IID&;
+struct GUID;
+
+constexpr DWORD DDSCL_FULLSCREEN = 0x00000001;
+constexpr DWORD DDSCL_ALLOWREBOOT = 0x00000002;
+constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
+
+constexpr DWORD DDSD_CAPS = 0x00000001;
+constexpr DWORD DDSD_HEIGHT = 0x00000002;
+constexpr DWORD DDSD_WIDTH = 0x00000004;
+constexpr DWORD DDSD_BACKBUFFERCOUNT = 0x00000020;
+
+constexpr DWORD DDSCAPS_BACKBUFFER = 0x00000004;
+constexpr DWORD DDSCAPS_COMPLEX = 0x00000008;
+constexpr DWORD DDSCAPS_FLIP = 0x00000010;
+constexpr DWORD DDSCAPS_OFFSCREENPLAIN = 0x00000040;
+constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x00000200;
+
+constexpr DWORD DDPCAPS_8BIT = 0x00000004;
+constexpr DWORD DDCKEY_SRCBLT = 0x00000008;
+constexpr DWORD DDBLTFAST_NOCOLORKEY = 0x00000000;
+constexpr DWORD DDBLTFAST_SRCCOLORKEY = 0x00000001;
+constexpr DWORD DDBLT_COLORFILL = 0x00000400;
+constexpr DWORD DDBLT_WAIT = 0x01000000;
+
+struct DDSCAPS2 {
+    DWORD dwCaps;
+};
+
+struct DDPIXELFORMAT {
+    DWORD dwRGBBitCount;
+};
+
+// The callers set dwSize to sizeof the record; any other size is refused.
+struct DDSURFACEDESC2 {
+    DWORD dwSize;
+    DWORD dwFlags;
+    DWORD dwHeight;
+    DWORD dwWidth;
+    LONG lPitch;
+    DWORD dwBackBufferCount;
+    void* lpSurface;
+    DDPIXELFORMAT ddpfPixelFormat;
+    DDSCAPS2 ddsCaps;
+};
+
+struct DDCOLORKEY {
+    DWORD dwColorSpaceLowValue;
+    DWORD dwColorSpaceHighValue;
+};
+
+struct DDBLTFX {
+    DWORD dwSize;
+    DWORD dwFillColor;
+};
+
+class IDirectDrawSurface7;
+
+// The palette: 256 entries; the one attached to the primary surface decides every colour shown
+// and every nearest-colour match of GDI.
+class IDirectDrawPalette {
+public:
+    ULONG Release();
+
+    PALETTEENTRY entries[256];
+};
+
+// An 8-bit surface in ordinary memory. Never lost or busy in normal use; the test controls can
+// make it so, and then every call answers as the game's recovery paths expect.
+class IDirectDrawSurface7 {
+public:
+    // InitDirectDraw: the back buffer of the primary's flip chain; it lives with the primary.
+    HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** attached);
+    // InitDirectDraw: attaches the display palette to the primary surface.
+    HRESULT SetPalette(IDirectDrawPalette* palette);
+    // DDSetSourceKey: DDCKEY_SRCBLT with low = high; kept across a restore.
+    HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key);
+    // BlitWithRetry: unscaled copy of a source rectangle to (x, y), skipping key pixels with
+    // DDBLTFAST_SRCCOLORKEY. Never clips: a rectangle outside the source, or a copy that would
+    // not fit this surface, is refused with DDERR_INVALIDRECT and copies nothing.
+    HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags);
+    // RunTitle: DDBLT_COLORFILL of the whole surface with dwFillColor, a palette index.
+    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags,
+                DDBLTFX* effects);
+    // PresentFrame: exchanges front and back buffer, then shows the new front at 60 a second.
+    HRESULT Flip(IDirectDrawSurface7* targetOverride, DWORD flags);
+    // Recovery: gives the memory back (contents undefined); the palette and the key stay.
+    HRESULT Restore();
+    // DDMatchColor: first pixel's address, pitch and 8 bits per pixel.
+    HRESULT Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags, HANDLE event);
+    HRESULT Unlock(RECT* rect);
+    // DDCopyBitmap: width and height.
+    HRESULT GetSurfaceDesc(DDSURFACEDESC2* description);
+    // DDCopyBitmap, DDMatchColor, DrawGdiText: a GDI device context on the surface's pixels.
+    HRESULT GetDC(HDC* context);
+    HRESULT ReleaseDC(HDC context);
+    ULONG Release();
+
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    std::vector<BYTE> pixels;
+    bool isPrimary = false;
+    IDirectDrawSurface7* backBuffer = nullptr;    // on the primary: the other half of the chain
+    IDirectDrawSurface7* flipPrimary = nullptr;   // on the back buffer: its primary
+    IDirectDrawPalette* palette = nullptr;
+    bool hasSourceKey = false;
+    DWORD sourceKey = 0;
+    bool lost = false;
+    int busyCalls = 0;
+    bool locked = false;
+    HDC openContext = nullptr;
+};
+
+// The DirectDraw object: the 640x480 8-bit mode is the only one offered.
+class IDirectDraw7 {
+public:
+    HRESULT SetCooperativeLevel(HWND window, DWORD flags);
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
+                           DWORD flags);
+    // A primary with one back buffer as a flip chain, or an off-screen plain surface.
+    HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
+                          void* outer);
+    // DDPCAPS_8BIT with 256 entries.
+    HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
+                          void* outer);
+    ULONG Release();
+};
+
+// InitDirectDraw step 1: the DirectDraw object of the default device.
+HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void* outer);

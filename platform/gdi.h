@@ -1,0 +1,82 @@
+// GDI: bitmaps with their own colour tables, device contexts, the stretch copy, pixels, fonts.
+#pragma once
+
+#include "platform/user.h"
+#include "platform/win32.h"
+
+struct GdiObject;
+struct Bitmap;
+struct Font;
+struct DeviceContext;
+using HGDIOBJ = GdiObject*;
+using HBITMAP = Bitmap*;
+using HFONT = Font*;
+using HDC = DeviceContext*;
+
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT LR_LOADFROMFILE = 0x0010;
+constexpr UINT LR_CREATEDIBSECTION = 0x2000;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr LONG FW_NORMAL = 400;
+constexpr BYTE SHIFTJIS_CHARSET = 128;
+constexpr int LF_FACESIZE = 32;
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
+};
+
+struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+
+// Image loading: a DIB section from a linked resource of the module, or with LR_LOADFROMFILE
+// from a bitmap file. Only uncompressed 1-, 4- and 8-bit bitmaps whose every size checks out
+// are read; anything else gives null, never a half-read image.
+HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int width, int height,
+                  UINT flags);
+// DDLoadBitmap, DDCopyBitmap: a BITMAP's width and height. Returns the bytes written, 0 on error.
+int GetObjectA(HGDIOBJ object, int size, void* buffer);
+// DDCopyBitmap: a memory device context (for null).
+HDC CreateCompatibleDC(HDC context);
+// Selects a bitmap or a font; returns what was selected before.
+HGDIOBJ SelectObject(HDC context, HGDIOBJ object);
+// DDCopyBitmap: SRCCOPY, stretching or shrinking the source area over the destination; every
+// colour becomes the nearest entry of the display palette.
+BOOL StretchBlt(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source,
+                int sourceX, int sourceY, int sourceWidth, int sourceHeight, DWORD operation);
+BOOL DeleteDC(HDC context);
+BOOL DeleteObject(HGDIOBJ object);
+// DDMatchColor: the colour at a point; writing stores the nearest display-palette entry. Nearest
+// is the smallest squared distance in red, green and blue, the lowest index on a tie.
+COLORREF GetPixel(HDC context, int x, int y);
+COLORREF SetPixel(HDC context, int x, int y, COLORREF colour);
+
+// DrawGdiText: a font described by a LOGFONTA. The face name is Shift-JIS; the face is found
+// through fontconfig and opened once per face and size for the run.
+HFONT CreateFontIndirectA(const LOGFONTA* description);
+int SetBkMode(HDC context, int mode);
+COLORREF SetTextColor(HDC context, COLORREF colour);
+// Shift-JIS text with its top-left corner at (x, y); only the strokes are painted, in the
+// nearest display colour, without anti-aliasing. Undecodable bytes are skipped.
+BOOL TextOutA(HDC context, int x, int y, const char* text, int length);

@@ -1,0 +1,55 @@
+// The insides of the GDI objects, shared by the surfaces, the bitmaps and the fonts.
+#pragma once
+
+#include <vector>
+
+#include "platform/gdi.h"
+
+class IDirectDrawSurface7;
+
+namespace platform {
+struct FontFace;  // an opened face at one size, kept for the run (font.cpp)
+}
+
+struct GdiObject {
+    enum class Kind { Bitmap, Font };
+    explicit GdiObject(Kind kind) : kind(kind) {}
+    virtual ~GdiObject() = default;
+    Kind kind;
+};
+
+// A DIB section: top-down rows of palette indices with the bitmap's own 256-entry colour table
+// (entries the file did not give are black, so no index reaches outside it).
+struct Bitmap : GdiObject {
+    Bitmap() : GdiObject(Kind::Bitmap) {}
+    int width = 0;
+    int height = 0;
+    PALETTEENTRY colours[256] = {};
+    std::vector<BYTE> pixels;  // width * height, row 0 at the top
+};
+
+struct Font : GdiObject {
+    Font() : GdiObject(Kind::Font) {}
+    LOGFONTA description = {};
+    platform::FontFace* face = nullptr;  // null when no face could be opened
+};
+
+// A device context: either on a surface's pixels (GetDC) or a memory context (CreateCompatibleDC)
+// that draws into the bitmap selected into it.
+struct DeviceContext {
+    IDirectDrawSurface7* surface = nullptr;
+    Bitmap* bitmap = nullptr;
+    Font* font = nullptr;
+    COLORREF textColour = 0;
+    int backgroundMode = 2;  // OPAQUE
+};
+
+namespace platform {
+// The palette attached to the primary surface, or null before there is one (surface.cpp).
+const PALETTEENTRY* DisplayPalette();
+// Nearest display-palette index: smallest squared RGB distance, lowest index on a tie (gdi.cpp).
+BYTE NearestDisplayIndex(COLORREF colour);
+// Paints Shift-JIS text into an 8-bit pixel target (font.cpp).
+void DrawFontText(const Font& font, BYTE colourIndex, BYTE* pixels, int width, int height,
+                  int pitch, int x, int y, const char* text, int length);
+}  // namespace platform

@@ -1,0 +1,65 @@
+// Test controls of the headless host: drive messages, keys and the clock, make failures and lost
+// or busy surfaces, and read back what the program showed. Used only by tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ddraw.h"
+#include "platform/user.h"
+
+namespace testing_controls {
+// Everything back to program start: no window, empty queue, no failures, clock 0, keys up,
+// no captured lines or boxes, no idle callback.
+void ResetPlatform();
+
+// Queues a message for the window as the window system would (WM_KEYDOWN, WM_ACTIVATE, WM_CLOSE).
+void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+void SetKeyDown(int virtualKey, bool down);
+// Runs whenever PeekMessageA or GetMessageA finds the queue empty: one idle turn of the loop.
+void SetIdleCallback(std::function<void()> callback);
+
+void SetClock(std::uint32_t milliseconds);
+void AdvanceClock(std::uint32_t milliseconds);
+void SetCalendarSeconds(std::int64_t seconds);
+
+// The named operation (a platform function or method name, such as "SetDisplayMode",
+// "CreateSurface", "LoadImageA", "GetDC", "Restore") answers `code` (null for makers) on every
+// call after the first `callsBefore` calls from now.
+void FailOperation(const char* operation, HRESULT code, int callsBefore = 0);
+void ClearFailures();
+
+// Every surface lost: each call answers DDERR_SURFACELOST until the surface is restored.
+void LoseAllSurfaces();
+// While set, Restore answers DDERR_WRONGMODE, as when the program is not in front.
+void SetRestoreFails(bool fails);
+// The surface answers DDERR_WASSTILLDRAWING for its next `calls` calls.
+void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls);
+
+const std::vector<std::string>& DebugLines();
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+
+// The last picture shown by Flip (null before the first) and the palette it was shown with.
+const BYTE* ShownPixels();
+int ShownPitch();
+const PALETTEENTRY* ShownPalette();
+int FramesShown();
+
+// Bitmaps the module's resources hold instead of the linked ones, until the next reset:
+// each a name and a packed bitmap (a bitmap file without its 14-byte file header).
+struct TestResource {
+    std::string name;
+    std::vector<BYTE> data;
+};
+void SetResources(std::vector<TestResource> resources);
+
+// Objects made and not yet released: DirectDraw objects and surfaces, GDI objects and contexts.
+int LiveDirectDrawObjects();
+int LiveGdiObjects();
+}  // namespace testing_controls
