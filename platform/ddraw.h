@@ -95,11 +95,14 @@ public:
     // RunTitle: DDBLT_COLORFILL of the whole surface with dwFillColor, a palette index.
     HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags,
                 DDBLTFX* effects);
-    // PresentFrame: exchanges front and back buffer, then shows the new front at 60 a second.
+    // PresentFrame: exchanges front and back buffer, then shows the new front at 60 a second
+    // (through a black palette while none is attached). Only the primary flips.
     HRESULT Flip(IDirectDrawSurface7* targetOverride, DWORD flags);
-    // Recovery: gives the memory back (contents undefined); the palette and the key stay.
+    // Recovery: gives a lost surface its memory back filled with garbage, the primary its back
+    // buffer too; the palette and the key stay. A surface that is not lost is not changed.
     HRESULT Restore();
-    // DDMatchColor: first pixel's address, pitch and 8 bits per pixel.
+    // DDMatchColor: first pixel's address, pitch and 8 bits per pixel. One access at a time:
+    // while locked or while its DC is out, Lock and GetDC answer DDERR_SURFACEBUSY.
     HRESULT Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags, HANDLE event);
     HRESULT Unlock(RECT* rect);
     // DDCopyBitmap: width and height.
@@ -107,15 +110,17 @@ public:
     // DDCopyBitmap, DDMatchColor, DrawGdiText: a GDI device context on the surface's pixels.
     HRESULT GetDC(HDC* context);
     HRESULT ReleaseDC(HDC context);
+    // ReleaseDisplayObjects: frees the surface (with its flip chain and any DC still out) and
+    // returns 0. The back buffer is never freed on its own: its Release does nothing.
     ULONG Release();
 
     int width = 0;
     int height = 0;
-    int pitch = 0;
+    int pitch = 0;  // bytes from one row to the next: the width rounded up to a multiple of 4
     std::vector<BYTE> pixels;
     bool isPrimary = false;
-    IDirectDrawSurface7* backBuffer = nullptr;    // on the primary: the other half of the chain
-    IDirectDrawSurface7* flipPrimary = nullptr;   // on the back buffer: its primary
+    IDirectDrawSurface7* backBuffer = nullptr;   // on the primary: the other half of the chain
+    IDirectDrawSurface7* flipPrimary = nullptr;  // on the back buffer: its primary
     IDirectDrawPalette* palette = nullptr;
     bool hasSourceKey = false;
     DWORD sourceKey = 0;
@@ -131,9 +136,9 @@ public:
     HRESULT SetCooperativeLevel(HWND window, DWORD flags);
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
                            DWORD flags);
-    // A primary with one back buffer as a flip chain, or an off-screen plain surface.
-    HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
-                          void* outer);
+    // InitDirectDraw, DDLoadBitmap: a primary with one back buffer as a flip chain (the last one
+    // made is the display's), or an off-screen plain surface of 1 to 16384 pixels a side.
+    HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface, void* outer);
     // DDPCAPS_8BIT with 256 entries.
     HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
                           void* outer);

@@ -59,13 +59,16 @@ HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int width, in
 int GetObjectA(HGDIOBJ object, int size, void* buffer);
 // DDCopyBitmap: a memory device context (for null).
 HDC CreateCompatibleDC(HDC context);
-// Selects a bitmap or a font; returns what was selected before.
+// DDCopyBitmap, DrawGdiText: selects a bitmap (memory contexts only) or a font; returns what was
+// selected before, null when nothing was.
 HGDIOBJ SelectObject(HDC context, HGDIOBJ object);
-// DDCopyBitmap: SRCCOPY, stretching or shrinking the source area over the destination; every
-// colour becomes the nearest entry of the display palette.
+// DDCopyBitmap: SRCCOPY from a bitmap's memory context to a surface's, stretching or shrinking
+// the source area (which must lie inside the bitmap) over the destination, each pixel sampled
+// at its centre; every colour becomes the nearest entry of the display palette.
 BOOL StretchBlt(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source,
                 int sourceX, int sourceY, int sourceWidth, int sourceHeight, DWORD operation);
 BOOL DeleteDC(HDC context);
+// An object still selected into a context is not deleted (FALSE).
 BOOL DeleteObject(HGDIOBJ object);
 // DDMatchColor: the colour at a point; writing stores the nearest display-palette entry. Nearest
 // is the smallest squared distance in red, green and blue, the lowest index on a tie.
@@ -73,10 +76,18 @@ COLORREF GetPixel(HDC context, int x, int y);
 COLORREF SetPixel(HDC context, int x, int y, COLORREF colour);
 
 // DrawGdiText: a font described by a LOGFONTA. The face name is Shift-JIS; the face is found
-// through fontconfig and opened once per face and size for the run.
+// through fontconfig and opened once per face and size for the run, so making and deleting a
+// font every frame is cheap. A positive lfHeight is the cell's height (ascent plus descent).
+// Null only for a null description or a made failure; a font whose face could not be opened
+// draws with the default face.
 HFONT CreateFontIndirectA(const LOGFONTA* description);
+// DrawGdiText: TRANSPARENT or OPAQUE; returns the previous mode (0 for any other mode). OPAQUE is
+// kept but drawn as TRANSPARENT: the game only ever paints strokes.
 int SetBkMode(HDC context, int mode);
+// DrawGdiText: returns the previous text colour.
 COLORREF SetTextColor(HDC context, COLORREF colour);
-// Shift-JIS text with its top-left corner at (x, y); only the strokes are painted, in the
-// nearest display colour, without anti-aliasing. Undecodable bytes are skipped.
+// Shift-JIS text with the top of its cell at (x, y); only the strokes are painted, clipped to the
+// target, without anti-aliasing: on a surface in the nearest display colour, in a memory
+// context's bitmap in the nearest colour of its own table. Undecodable bytes are skipped. With no
+// font selected a default face draws, 16 pixels high.
 BOOL TextOutA(HDC context, int x, int y, const char* text, int length);

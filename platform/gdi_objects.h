@@ -11,10 +11,14 @@ namespace platform {
 struct FontFace;  // an opened face at one size, kept for the run (font.cpp)
 }
 
+// Every GDI object counts as live from its making to its destruction (gdi.cpp), so tests can
+// see what was left behind.
 struct GdiObject {
     enum class Kind { Bitmap, Font };
-    explicit GdiObject(Kind kind) : kind(kind) {}
-    virtual ~GdiObject() = default;
+    explicit GdiObject(Kind kind);
+    GdiObject(const GdiObject& other);
+    GdiObject& operator=(const GdiObject&) = default;
+    virtual ~GdiObject();
     Kind kind;
 };
 
@@ -45,11 +49,17 @@ struct DeviceContext {
 };
 
 namespace platform {
+// GetDC and CreateCompatibleDC: a device context on a surface's pixels (null for a memory
+// context), live until FreeDeviceContext (gdi.cpp).
+HDC MakeDeviceContext(IDirectDrawSurface7* surface);
+// ReleaseDC, DeleteDC and the release of a surface that still has its context open.
+void FreeDeviceContext(HDC context);
 // The palette attached to the primary surface, or null before there is one (surface.cpp).
 const PALETTEENTRY* DisplayPalette();
 // Nearest display-palette index: smallest squared RGB distance, lowest index on a tie (gdi.cpp).
 BYTE NearestDisplayIndex(COLORREF colour);
-// Paints Shift-JIS text into an 8-bit pixel target (font.cpp).
+// TextOutA's painting without a device context, for tests: Shift-JIS text in the font (its
+// default face when it has none) in one palette index, clipped to the target (font.cpp).
 void DrawFontText(const Font& font, BYTE colourIndex, BYTE* pixels, int width, int height,
                   int pitch, int x, int y, const char* text, int length);
 }  // namespace platform

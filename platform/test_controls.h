@@ -50,6 +50,8 @@ const BYTE* ShownPixels();
 int ShownPitch();
 const PALETTEENTRY* ShownPalette();
 int FramesShown();
+// Whether the pointer shows over the window, as SetCursor last left it.
+bool PointerVisible();
 
 // Bitmaps the module's resources hold instead of the linked ones, until the next reset:
 // each a name and a packed bitmap (a bitmap file without its 14-byte file header).

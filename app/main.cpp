@@ -1,0 +1,8 @@
+// The process entry: hands over to WinMain with the program's module and a normal show state.
+#include "app/main_window.h"
+#include "platform/kernel.h"
+
+int main()
+{
+    return WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+}

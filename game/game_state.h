@@ -1,0 +1,63 @@
+// The actor record, the play state every play rule shares, and the fixed play-field values.
+#pragma once
+
+#include "platform/win32.h"
+
+// One record for the ship, the shot and every enemy slot; direction, life, points and pattern
+// change meaning with the role.
+struct Actor {
+    double x;
+    double y;
+    double vx;
+    double vy;
+    RECT srcRect;
+    RECT hitRect;
+    int width;
+    int height;
+    int frameCount;
+    int frame;
+    DWORD frameInterval;
+    DWORD lastFrameTime;
+    int direction;
+    int life;
+    int points;
+    int pattern;
+};
+
+constexpr int MAX_ENEMIES = 5;
+constexpr int KEY_TABLE_SIZE = 256;
+// Bit 15 of a key poll: the key is down at this moment.
+constexpr SHORT KEY_DOWN_BIT = static_cast<SHORT>(0x8000);
+
+// Ship directions: they also pick the strip of the ship's sheet row.
+constexpr int DIRECTION_STILL = 0;
+constexpr int DIRECTION_RIGHT = 1;
+constexpr int DIRECTION_LEFT = 2;
+
+// Ship life: playing, exploding, game over.
+constexpr int LIFE_PLAYING = 1;
+constexpr int LIFE_EXPLODING = 0;
+constexpr int LIFE_GAME_OVER = -1;
+
+constexpr int PATTERN_STRAIGHT = 1;
+constexpr int PATTERN_VEER_RIGHT = 2;
+constexpr int PATTERN_VEER_LEFT = 3;
+constexpr int PATTERN_WAVE = 4;
+
+constexpr RECT playField{150, 0, 630, 480};
+constexpr RECT screenRect{0, 0, 640, 480};
+constexpr RECT explosionRect{0, 256, 16, 272};
+constexpr int explosionFrames = 3;
+
+// 1 while the key is held; only Left, Right and Space are ever written.
+extern BYTE keys[KEY_TABLE_SIZE];
+extern DWORD lastSpawnTime;
+extern Actor player;
+extern Actor shot;
+extern Actor enemies[MAX_ENEMIES];
+
+// The whole pixel a position falls on: truncated toward zero.
+inline LONG WholePixel(double position)
+{
+    return static_cast<LONG>(position);
+}

@@ -1,0 +1,471 @@
+// The SDL host: the real window and its events, keys, clocks, the message box, and the picture
+// on the real screen, paced at 60 frames a second.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/messages.h"
+#include "platform/picture.h"
+
+namespace {
+constexpr int WINDOWED_WIDTH = platform::PICTURE_WIDTH;
+constexpr int WINDOWED_HEIGHT = platform::PICTURE_HEIGHT;
+constexpr int ASPECT_WIDTH = 4;
+constexpr int ASPECT_HEIGHT = 3;
+constexpr Uint32 MINIMISED_WAIT_MILLISECONDS = 5;
+constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
+constexpr Uint8 BORDER_RED = 0;
+constexpr Uint8 BORDER_GREEN = 0;
+constexpr Uint8 BORDER_BLUE = 0;
+constexpr std::int64_t NANOSECONDS_PER_SECOND = 1'000'000'000;
+constexpr std::int64_t NANOSECONDS_PER_MILLISECOND = 1'000'000;
+constexpr std::int64_t FRAMES_PER_SECOND = 60;
+constexpr std::int64_t FRAME_NANOSECONDS = NANOSECONDS_PER_SECOND / FRAMES_PER_SECOND;
+constexpr int FIRST_DISPLAY = 0;
+
+SDL_Window* window = nullptr;
+bool minimised = false;
+
+// Where the picture lands on the window's surface, and the buffers on the way there.
+struct Screen {
+    SDL_Surface* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    SDL_Rect picture = {};
+    int wholeScale = 1;
+    // The whole-pixel scaled picture, when a smooth stretch must follow.
+    SDL_Surface* wholePixels = nullptr;
+    // A window-sized XRGB picture, when the window's own pixels are laid out otherwise.
+    SDL_Surface* composed = nullptr;
+    // False when a buffer could not be had: nothing is drawn until the next new surface.
+    bool ready = false;
+    bool repaintWhole = true;
+};
+Screen screen;
+
+// The frame slots: start of the current run of slots and how many have passed since.
+std::int64_t paceStart = 0;
+std::int64_t slotsSincePaceStart = 0;
+bool pacing = false;
+
+std::int64_t MonotonicNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * NANOSECONDS_PER_SECOND + now.tv_nsec;
+}
+
+int VirtualKeyFor(SDL_Scancode scancode)
+{
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+        return 'A' + (scancode - SDL_SCANCODE_A);
+    }
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+        return '1' + (scancode - SDL_SCANCODE_1);
+    }
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+        return VK_F1 + (scancode - SDL_SCANCODE_F1);
+    }
+    switch (scancode) {
+        case SDL_SCANCODE_0:
+            return '0';
+        case SDL_SCANCODE_ESCAPE:
+            return VK_ESCAPE;
+        case SDL_SCANCODE_SPACE:
+            return VK_SPACE;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return VK_RETURN;
+        case SDL_SCANCODE_TAB:
+            return VK_TAB;
+        case SDL_SCANCODE_BACKSPACE:
+            return VK_BACK;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+            return VK_SHIFT;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+            return VK_CONTROL;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT:
+            return VK_MENU;
+        case SDL_SCANCODE_LEFT:
+            return VK_LEFT;
+        case SDL_SCANCODE_UP:
+            return VK_UP;
+        case SDL_SCANCODE_RIGHT:
+            return VK_RIGHT;
+        case SDL_SCANCODE_DOWN:
+            return VK_DOWN;
+        default:
+            return 0;
+    }
+}
+
+bool IsFullScreen()
+{
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// Without a window manager SDL's desktop full screen only marks the window; its size and place
+// are ours to give.
+void CoverDesktop()
+{
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &desktop) == 0) {
+        SDL_SetWindowPosition(window, 0, 0);
+        SDL_SetWindowSize(window, desktop.w, desktop.h);
+    }
+}
+
+void ToggleFullScreen()
+{
+    if (IsFullScreen()) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, WINDOWED_WIDTH, WINDOWED_HEIGHT);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        CoverDesktop();
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    screen.repaintWhole = true;
+}
+
+void QueueActivation(WORD state, bool nowMinimised)
+{
+    minimised = nowMinimised;
+    platform::QueueHostMessage(WM_ACTIVATE, state | (nowMinimised ? MINIMISED_FLAG : 0), 0);
+}
+
+void QueueCursorMessage()
+{
+    if (!platform::CursorMessageWaiting()) {
+        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
+    }
+}
+
+// Keys pressed with Alt are system keys, so the default handling sees Alt+F4.
+void TranslateKey(const SDL_KeyboardEvent& key)
+{
+    const bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool pressed = key.type == SDL_KEYDOWN;
+    if (pressed && altHeld && key.repeat == 0 && key.keysym.scancode == SDL_SCANCODE_RETURN) {
+        ToggleFullScreen();
+    }
+    const int virtualKey = VirtualKeyFor(key.keysym.scancode);
+    if (virtualKey == 0) {
+        return;
+    }
+    const UINT message =
+        pressed ? (altHeld ? WM_SYSKEYDOWN : WM_KEYDOWN) : (altHeld ? WM_SYSKEYUP : WM_KEYUP);
+    platform::QueueHostMessage(message, static_cast<WPARAM>(virtualKey),
+                               altHeld ? KF_ALTDOWN_LPARAM : 0);
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event)
+{
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            platform::QueueHostMessage(WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            QueueActivation(WA_INACTIVE, true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (minimised) {
+                QueueActivation(WA_ACTIVE, false);
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            QueueActivation(WA_ACTIVE, false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!minimised) {
+                QueueActivation(WA_INACTIVE, false);
+            }
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            QueueCursorMessage();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            screen.repaintWhole = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void TranslateEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            TranslateKey(event.key);
+            break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(event.window);
+            break;
+        case SDL_MOUSEMOTION:
+            QueueCursorMessage();
+            break;
+        case SDL_QUIT:
+            platform::QueueHostMessage(WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void FreeScreenBuffers()
+{
+    SDL_FreeSurface(screen.wholePixels);
+    SDL_FreeSurface(screen.composed);
+    screen = Screen{};
+}
+
+bool IsXrgb(const SDL_PixelFormat* format)
+{
+    return format->BytesPerPixel == sizeof(std::uint32_t) && format->Rmask == 0x00FF0000u &&
+           format->Gmask == 0x0000FF00u && format->Bmask == 0x000000FFu;
+}
+
+// The largest 4:3 rectangle that fits, centred; whole pixels first, a smooth stretch for the
+// rest, and below 640x480 the stretch alone shrinks it.
+void PlacePicture(int width, int height)
+{
+    const int fittedWidth = std::min(width, height * ASPECT_WIDTH / ASPECT_HEIGHT);
+    const int fittedHeight = fittedWidth * ASPECT_HEIGHT / ASPECT_WIDTH;
+    screen.picture = {(width - fittedWidth) / 2, (height - fittedHeight) / 2, fittedWidth,
+                      fittedHeight};
+    screen.wholeScale = std::max(1, fittedWidth / platform::PICTURE_WIDTH);
+}
+
+SDL_Surface* Target()
+{
+    return screen.composed != nullptr ? screen.composed : screen.surface;
+}
+
+// A new window surface: new places, new buffers, and black borders drawn once.
+void LayOut(SDL_Surface* surface)
+{
+    FreeScreenBuffers();
+    screen.surface = surface;
+    screen.width = surface->w;
+    screen.height = surface->h;
+    PlacePicture(surface->w, surface->h);
+    if (!IsXrgb(surface->format)) {
+        screen.composed =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    }
+    const int wholeWidth = platform::PICTURE_WIDTH * screen.wholeScale;
+    const int wholeHeight = platform::PICTURE_HEIGHT * screen.wholeScale;
+    const bool needsStretch = screen.picture.w != wholeWidth || screen.picture.h != wholeHeight;
+    if (needsStretch) {
+        screen.wholePixels = SDL_CreateRGBSurfaceWithFormat(0, wholeWidth, wholeHeight, 32,
+                                                            Target()->format->format);
+    }
+    screen.ready = (screen.composed != nullptr || IsXrgb(surface->format)) &&
+                   (screen.wholePixels != nullptr || !needsStretch);
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, BORDER_RED, BORDER_GREEN, BORDER_BLUE));
+    screen.repaintWhole = true;
+}
+
+std::uint32_t* PixelAt(SDL_Surface* surface, int x, int y)
+{
+    auto* row = static_cast<unsigned char*>(surface->pixels) +
+                static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    return reinterpret_cast<std::uint32_t*>(row) + x;
+}
+
+void DrawPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+{
+    SDL_Surface* target = Target();
+    if (screen.wholePixels != nullptr) {
+        platform::ConvertPicture(pixels, pitch, palette, screen.wholeScale,
+                                 static_cast<std::uint32_t*>(screen.wholePixels->pixels),
+                                 screen.wholePixels->pitch);
+        SDL_SoftStretchLinear(screen.wholePixels, nullptr, target, &screen.picture);
+    } else {
+        platform::ConvertPicture(pixels, pitch, palette, screen.wholeScale,
+                                 PixelAt(target, screen.picture.x, screen.picture.y),
+                                 target->pitch);
+    }
+    if (screen.composed != nullptr) {
+        SDL_Rect place = screen.picture;
+        SDL_BlitSurface(screen.composed, &screen.picture, screen.surface, &place);
+    }
+}
+
+// An absolute deadline per slot, computed from the start of the run so no rounding adds up.
+// More than a frame late, a new run starts now.
+void WaitForFrameSlot()
+{
+    const std::int64_t now = MonotonicNanoseconds();
+    ++slotsSincePaceStart;
+    const std::int64_t deadline =
+        paceStart + slotsSincePaceStart * NANOSECONDS_PER_SECOND / FRAMES_PER_SECOND;
+    if (!pacing || now - deadline > FRAME_NANOSECONDS) {
+        paceStart = now;
+        slotsSincePaceStart = 0;
+        pacing = true;
+        return;
+    }
+    const timespec wake = {static_cast<std::time_t>(deadline / NANOSECONDS_PER_SECOND),
+                           static_cast<long>(deadline % NANOSECONDS_PER_SECOND)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+}
+
+void ShowDrawnPicture()
+{
+    if (screen.repaintWhole) {
+        SDL_UpdateWindowSurface(window);
+        screen.repaintWhole = false;
+    } else {
+        SDL_UpdateWindowSurfaceRects(window, &screen.picture, 1);
+    }
+}
+}  // namespace
+
+namespace host {
+bool OpenWindow(const char* title)
+{
+    // Where only a software rasteriser exists, writing the window's own pixels costs the least.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+    // The window's close button is the game's to handle, like any other close request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(FIRST_DISPLAY, &desktop) != 0) {
+        desktop.w = WINDOWED_WIDTH;
+        desktop.h = WINDOWED_HEIGHT;
+    }
+    window =
+        SDL_CreateWindow(title, 0, 0, desktop.w, desktop.h,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    minimised = false;
+    return true;
+}
+
+void ShowWindow()
+{
+    if (window == nullptr) {
+        return;
+    }
+    SDL_ShowWindow(window);
+    CoverDesktop();
+    SDL_RaiseWindow(window);
+    // Without a window manager nobody else gives the window the keyboard.
+    SDL_SetWindowInputFocus(window);
+}
+
+void CloseWindow()
+{
+    if (window == nullptr) {
+        return;
+    }
+    FreeScreenBuffers();
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    minimised = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void PumpEvents()
+{
+    if (window == nullptr) {
+        return;
+    }
+    SDL_Event event;
+    // A minimised game has nothing to draw: waiting here keeps it from holding a core busy.
+    int waiting = minimised ? SDL_WaitEventTimeout(&event, MINIMISED_WAIT_MILLISECONDS)
+                            : SDL_PollEvent(&event);
+    while (waiting != 0) {
+        TranslateEvent(event);
+        waiting = SDL_PollEvent(&event);
+    }
+}
+
+bool IsKeyDown(int virtualKey)
+{
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_PumpEvents();
+    int scancodeCount = 0;
+    const Uint8* state = SDL_GetKeyboardState(&scancodeCount);
+    for (int scancode = 0; scancode < scancodeCount; ++scancode) {
+        if (state[scancode] != 0 &&
+            VirtualKeyFor(static_cast<SDL_Scancode>(scancode)) == virtualKey) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ShowPointer(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::uint32_t Milliseconds()
+{
+    return static_cast<std::uint32_t>(MonotonicNanoseconds() / NANOSECONDS_PER_MILLISECOND);
+}
+
+void SleepMilliseconds(std::uint32_t milliseconds)
+{
+    SDL_Delay(milliseconds);
+}
+
+std::int64_t CalendarSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void WriteDebugText(const char* text)
+{
+    std::fputs(text, stderr);
+}
+
+void ShowMessageBox(const char* caption, const char* text)
+{
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window) != 0) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+    }
+}
+
+void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+{
+    // Shown first, then the wait: the flip returns on its slot, however long the window system
+    // took to take the picture.
+    SDL_Surface* surface = window == nullptr ? nullptr : SDL_GetWindowSurface(window);
+    if (surface != nullptr) {
+        if (surface != screen.surface || surface->w != screen.width ||
+            surface->h != screen.height) {
+            LayOut(surface);
+        }
+        if (screen.ready) {
+            DrawPicture(pixels, pitch, palette);
+        }
+        ShowDrawnPicture();
+    }
+    WaitForFrameSlot();
+}
+}  // namespace host

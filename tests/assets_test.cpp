@@ -1,0 +1,444 @@
+// The committed bitmaps: layout, colour tables, the regions the game reads, and their source.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+    bool operator==(const Rgb&) const = default;
+    auto operator<=>(const Rgb&) const = default;
+};
+
+constexpr Rgb KEY{21, 141, 91};
+constexpr int DISPLAY_KEY = 145;
+constexpr int CHAR_KEY = 144;
+constexpr int FILE_HEADER = 14;
+constexpr int TABLE_OFFSET = FILE_HEADER + 40;
+constexpr int PIXEL_OFFSET = TABLE_OFFSET + 1024;
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Read32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+uint32_t Read16(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8;
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::array<Rgb, 256> table{};
+    std::vector<uint8_t> bytes;
+
+    int At(int x, int y) const
+    {
+        return bytes[PIXEL_OFFSET + static_cast<size_t>(height - 1 - y) * width + x];
+    }
+    Rgb ColourAt(int x, int y) const { return table[At(x, y)]; }
+};
+
+Picture Load(const std::string& name)
+{
+    Picture picture;
+    const char* source = std::getenv("TORVAK_SOURCE_DIR");
+    picture.bytes =
+        ReadFile(std::string(source == nullptr ? "." : source) + "/assets/" + name + ".bmp");
+    if (picture.bytes.size() < PIXEL_OFFSET) return picture;
+    picture.width = static_cast<int>(Read32(picture.bytes, 18));
+    picture.height = static_cast<int>(Read32(picture.bytes, 22));
+    for (int i = 0; i < 256; ++i) {
+        size_t at = TABLE_OFFSET + 4 * i;
+        picture.table[i] = {picture.bytes[at + 2], picture.bytes[at + 1], picture.bytes[at]};
+    }
+    return picture;
+}
+
+int Distance2(Rgb a, Rgb b)
+{
+    return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+           (a.blue - b.blue) * (a.blue - b.blue);
+}
+
+int Nearest(const std::array<Rgb, 256>& table, Rgb colour)
+{
+    int best = 0;
+    for (int i = 1; i < 256; ++i) {
+        if (Distance2(table[i], colour) < Distance2(table[best], colour)) best = i;
+    }
+    return best;
+}
+
+struct Box {
+    int left;
+    int top;
+    int right;   // exclusive
+    int bottom;  // exclusive
+};
+
+int CountNotKey(const Picture& picture, Box box, int key)
+{
+    int count = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) count += picture.At(x, y) != key ? 1 : 0;
+    }
+    return count;
+}
+
+// Pixels on the outermost ring of a box that are not key.
+int CountOnRing(const Picture& picture, Box box, int key, bool withBottom)
+{
+    int count = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
+            bool ring = y == box.top || x == box.left || x == box.right - 1 ||
+                        (withBottom && y == box.bottom - 1);
+            count += ring && picture.At(x, y) != key ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool SamePixels(const Picture& picture, Box a, Box b, bool mirrored)
+{
+    for (int y = 0; y < a.bottom - a.top; ++y) {
+        for (int x = 0; x < a.right - a.left; ++x) {
+            int bx = mirrored ? b.right - 1 - x : b.left + x;
+            if (picture.At(a.left + x, a.top + y) != picture.At(bx, b.top + y)) return false;
+        }
+    }
+    return true;
+}
+
+bool SameShape(const Picture& picture, Box a, Box b, int key)
+{
+    for (int y = 0; y < a.bottom - a.top; ++y) {
+        for (int x = 0; x < a.right - a.left; ++x) {
+            if ((picture.At(a.left + x, a.top + y) == key) !=
+                (picture.At(b.left + x, b.top + y) == key))
+                return false;
+        }
+    }
+    return true;
+}
+
+// How far a colour lies off the straight blend from one colour to another.
+int OffBlend(Rgb colour, Rgb from, Rgb to)
+{
+    double dr = to.red - from.red, dg = to.green - from.green, db = to.blue - from.blue;
+    double t = ((colour.red - from.red) * dr + (colour.green - from.green) * dg +
+                (colour.blue - from.blue) * db) /
+               (dr * dr + dg * dg + db * db);
+    if (t < 0.0 || t > 1.0) return 1000;
+    double er = colour.red - (from.red + t * dr), eg = colour.green - (from.green + t * dg),
+           eb = colour.blue - (from.blue + t * db);
+    return static_cast<int>(er * er + eg * eg + eb * eb);
+}
+
+class Assets : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        back = new Picture(Load("BACKIMG"));
+        sprites = new Picture(Load("CHAR"));
+        font = new Picture(Load("STRINGS"));
+        title = new Picture(Load("TITLE"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete back;
+        delete sprites;
+        delete font;
+        delete title;
+    }
+    static Picture* back;
+    static Picture* sprites;
+    static Picture* font;
+    static Picture* title;
+};
+
+Picture* Assets::back;
+Picture* Assets::sprites;
+Picture* Assets::font;
+Picture* Assets::title;
+
+TEST_F(Assets, FilesAreFullTableUncompressedEightBitBitmaps)
+{
+    struct Expected {
+        const Picture* picture;
+        int width;
+        int height;
+        size_t resourceSize;
+    };
+    for (const Expected& e : std::vector<Expected>{{back, 640, 640, 410664},
+                                                   {sprites, 288, 384, 111656},
+                                                   {font, 600, 96, 58664},
+                                                   {title, 640, 480, 308264}}) {
+        const std::vector<uint8_t>& b = e.picture->bytes;
+        ASSERT_EQ(b.size(), e.resourceSize + FILE_HEADER);
+        EXPECT_EQ(b[0], 'B');
+        EXPECT_EQ(b[1], 'M');
+        EXPECT_EQ(Read32(b, 2), b.size());
+        EXPECT_EQ(Read32(b, 10), static_cast<uint32_t>(PIXEL_OFFSET));
+        EXPECT_EQ(Read32(b, 14), 40u);
+        EXPECT_EQ(e.picture->width, e.width);
+        EXPECT_EQ(e.picture->height, e.height);
+        EXPECT_EQ(Read16(b, 26), 1u);
+        EXPECT_EQ(Read16(b, 28), 8u);
+        for (size_t field = 30; field < 54; field += 4) {
+            uint32_t expected = field == 34 ? static_cast<uint32_t>(e.width * e.height) : 0;
+            EXPECT_EQ(Read32(b, field), expected) << "header field at " << field;
+        }
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(b[TABLE_OFFSET + 4 * i + 3], 0) << i;
+    }
+}
+
+TEST_F(Assets, DisplayTableIsDistinctWithItsFixedEntriesAndSharedBySheets)
+{
+    const auto& table = back->table;
+    EXPECT_EQ(std::set<Rgb>(table.begin(), table.end()).size(), 256u);
+    EXPECT_EQ(table[DISPLAY_KEY], KEY);
+    EXPECT_EQ(table[128], (Rgb{7, 4, 48}));
+    EXPECT_EQ(table[140], (Rgb{121, 134, 150}));
+    EXPECT_EQ(font->table, table);
+    EXPECT_EQ(title->table, table);
+    EXPECT_LE(Distance2(table[Nearest(table, {0, 255, 255})], {0, 255, 255}), 48)
+        << "the game-over text needs a close cyan";
+}
+
+TEST_F(Assets, CharTableRelatesToTheDisplayTableAsRequired)
+{
+    const auto& own = sprites->table;
+    const auto& display = back->table;
+    EXPECT_EQ(own[CHAR_KEY], KEY);
+    int present = 0;
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_NE(own[i], display[i]) << "entry " << i;
+        present += std::set<Rgb>(display.begin(), display.end()).count(own[i]) ? 1 : 0;
+        if (i != CHAR_KEY) {
+            EXPECT_NE(Nearest(display, own[i]), DISPLAY_KEY) << "entry " << i;
+        }
+    }
+    EXPECT_EQ(present, 30);
+    EXPECT_EQ(std::set<Rgb>(own.begin(), own.end()).size(), 256u);
+}
+
+TEST_F(Assets, SpriteColoursKeepTheirLookOnTheDisplay)
+{
+    std::set<int> used;
+    for (int y = 0; y < sprites->height; ++y) {
+        for (int x = 0; x < sprites->width; ++x) used.insert(sprites->At(x, y));
+    }
+    EXPECT_GT(used.size(), 20u);
+    for (int index : used) {
+        Rgb colour = sprites->table[index];
+        EXPECT_LE(Distance2(back->table[Nearest(back->table, colour)], colour), 32) << index;
+    }
+}
+
+constexpr Box ShipFrame(int n)
+{
+    return {64 + 32 * n, 0, 96 + 32 * n, 32};
+}
+constexpr Box EnemyFrame(int n)
+{
+    return {48 * n, 128, 48 * n + 48, 176};
+}
+constexpr Box BurstFrame(int n)
+{
+    return {16 * n, 256, 16 * n + 16, 272};
+}
+constexpr Box SHOT{175, 335, 191, 351};
+
+TEST_F(Assets, CharRegionsHoldSpritesClearOfTheirCellEdges)
+{
+    EXPECT_EQ(sprites->At(0, 0), CHAR_KEY);
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_GT(CountNotKey(*sprites, ShipFrame(n), CHAR_KEY), 150) << "ship frame " << n;
+        EXPECT_EQ(CountOnRing(*sprites, ShipFrame(n), CHAR_KEY, false), 0) << "ship frame " << n;
+        EXPECT_GT(CountNotKey(*sprites, EnemyFrame(n), CHAR_KEY), 400) << "enemy frame " << n;
+        EXPECT_EQ(CountOnRing(*sprites, EnemyFrame(n), CHAR_KEY, true), 0) << "enemy frame " << n;
+    }
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_GT(CountNotKey(*sprites, BurstFrame(n), CHAR_KEY), 8) << "burst frame " << n;
+        EXPECT_EQ(CountOnRing(*sprites, BurstFrame(n), CHAR_KEY, true), 0) << "burst frame " << n;
+    }
+    EXPECT_EQ(CountNotKey(*sprites, {48, 256, 112, 272}, CHAR_KEY), 0)
+        << "explosion frames read with a direction held must be empty";
+    EXPECT_GT(CountNotKey(*sprites, SHOT, CHAR_KEY), 40);
+    EXPECT_EQ(CountOnRing(*sprites, SHOT, CHAR_KEY, true), 0)
+        << "the shot's top row and left column belong to the neighbouring tiles";
+}
+
+TEST_F(Assets, AnimationFramesDifferAndTheLeftStripMirrorsTheRight)
+{
+    for (int strip = 0; strip < 3; ++strip)
+        EXPECT_FALSE(SamePixels(*sprites, ShipFrame(2 * strip), ShipFrame(2 * strip + 1), false))
+            << "strip " << strip << " needs its sway";
+    for (int frame = 0; frame < 2; ++frame)
+        EXPECT_TRUE(SamePixels(*sprites, ShipFrame(2 + frame), ShipFrame(4 + frame), true));
+    for (int a = 0; a < 6; ++a) {
+        for (int b = a + 1; b < 6; ++b)
+            EXPECT_FALSE(SamePixels(*sprites, EnemyFrame(a), EnemyFrame(b), false))
+                << "wing positions " << a << " and " << b;
+    }
+}
+
+TEST_F(Assets, BackgroundHasItsStripsAndAStarryField)
+{
+    int strayStrip = 0;
+    int fieldStrip = 0;
+    int brightStars = 0;
+    int dark = 0;
+    for (int y = 0; y < 640; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            bool strip = x < 150 || x >= 630;
+            int index = back->At(x, y);
+            if (strip) {
+                strayStrip += index != 140 ? 1 : 0;
+                continue;
+            }
+            fieldStrip += index == 140 || index == DISPLAY_KEY ? 1 : 0;
+            Rgb c = back->table[index];
+            brightStars += c.red >= 200 && c.green >= 200 && c.blue >= 200 ? 1 : 0;
+            dark += c.red + c.green + c.blue < 30 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(strayStrip, 0);
+    EXPECT_EQ(fieldStrip, 0);
+    EXPECT_GT(brightStars, 100);
+    EXPECT_GT(dark, 480 * 640 / 10) << "deep space must stay mostly dark";
+}
+
+constexpr int CELL_WIDTH = 8;
+constexpr int CELL_HEIGHT = 16;
+constexpr Box Cell(int code, int row)
+{
+    return {(code - 32) * CELL_WIDTH, row * CELL_HEIGHT, (code - 31) * CELL_WIDTH,
+            (row + 1) * CELL_HEIGHT};
+}
+
+TEST_F(Assets, FontCellsHoldGlyphsOnOneBaselineWithEmptyCellsWhereNoneBelong)
+{
+    for (int row = 0; row < 6; ++row) {
+        for (int code = 32; code <= 106; ++code) {
+            Box cell = Cell(code, row);
+            bool glyph = row < 5 ? code >= 33 && code <= 94 : code >= 33 && code <= 37;
+            int strokes = CountNotKey(*font, cell, DISPLAY_KEY);
+            EXPECT_EQ(strokes > 0, glyph) << "code " << code << " row " << row;
+            if (row < 5) {
+                EXPECT_EQ(CountNotKey(*font, {cell.left, cell.top, cell.right, cell.top + 1},
+                                      DISPLAY_KEY),
+                          0);
+            }
+            if (row > 0 && row < 5) {
+                EXPECT_TRUE(SameShape(*font, Cell(code, 0), cell, DISPLAY_KEY))
+                    << "code " << code << " differs in row " << row;
+            }
+        }
+    }
+    std::string capitals = "ABCDEFGHIJKLMNOPRSTUVWXYZ0123456789";
+    for (char c : capitals) {
+        Box cell = Cell(c, 1);
+        int top = -1, bottom = -1;
+        for (int y = cell.top; y < cell.bottom; ++y) {
+            if (CountNotKey(*font, {cell.left, y, cell.right, y + 1}, DISPLAY_KEY) == 0) continue;
+            if (top < 0) top = y - cell.top;
+            bottom = y - cell.top;
+        }
+        EXPECT_EQ(top, 2) << c;
+        EXPECT_EQ(bottom, 13) << c;
+    }
+}
+
+TEST_F(Assets, FontRowsShadeFromTheirEdgeColourToNearWhite)
+{
+    const std::array<Rgb, 5> edges{
+        {{27, 57, 230}, {251, 254, 16}, {236, 3, 14}, {29, 88, 29}, {24, 21, 22}}};
+    for (int row = 0; row < 5; ++row) {
+        bool edgeSeen = false;
+        for (int y = 0; y < CELL_HEIGHT; ++y) {
+            std::set<int> colours;
+            for (int x = 0; x < 600; ++x) {
+                int index = font->At(x, row * CELL_HEIGHT + y);
+                if (index != DISPLAY_KEY) colours.insert(index);
+            }
+            EXPECT_LE(colours.size(), 1u) << "row " << row << " line " << y << " is not one shade";
+            if (colours.empty()) continue;
+            Rgb c = font->table[*colours.begin()];
+            edgeSeen = edgeSeen || c == edges[row];
+            if (y == 7 || y == 8) {
+                EXPECT_GE(std::min({c.red, c.green, c.blue}), 200) << "row " << row;
+            }
+        }
+        EXPECT_TRUE(edgeSeen) << "row " << row;
+    }
+}
+
+TEST_F(Assets, TitleHoldsLetteringAndPromptInTheirBoxesBlendingTowardsTheFill)
+{
+    const Rgb fill{7, 4, 48};
+    const Rgb grey{185, 196, 188};
+    const Rgb yellow{251, 254, 16};
+    struct Band {
+        Box band;
+        Box ink;
+        Rgb colour;
+    };
+    for (const Band& b : {Band{{0, 0, 640, 100}, {23, 9, 606, 87}, grey},
+                          Band{{0, 100, 640, 135}, {138, 103, 488, 128}, yellow}}) {
+        bool full = false;
+        int inside = 0;
+        for (int y = b.band.top; y < b.band.bottom; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (title->At(x, y) == DISPLAY_KEY) continue;
+                bool in = x >= b.ink.left && x < b.ink.right && y >= b.ink.top && y < b.ink.bottom;
+                EXPECT_TRUE(in) << "ink at " << x << "," << y;
+                inside += in ? 1 : 0;
+                Rgb c = title->ColourAt(x, y);
+                full = full || c == b.colour;
+                EXPECT_LE(OffBlend(c, fill, b.colour), 6) << "at " << x << "," << y;
+            }
+        }
+        EXPECT_TRUE(full);
+        EXPECT_GT(inside, 2000);
+    }
+}
+
+TEST_F(Assets, CommittedFilesAreWhatTheArtProgramDraws)
+{
+    char pattern[] = "/tmp/torvak_art_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string directory = pattern;
+    ASSERT_EQ(std::system((std::string(TORVAK_ART_PROGRAM) + " " + directory).c_str()), 0);
+    for (const char* name : {"BACKIMG", "CHAR", "STRINGS", "TITLE"}) {
+        std::string drawn = directory + "/" + name + ".bmp";
+        EXPECT_TRUE(ReadFile(drawn) == Load(name).bytes) << name << " is out of date";
+        std::remove(drawn.c_str());
+    }
+    rmdir(directory.c_str());
+}
+
+}  // namespace

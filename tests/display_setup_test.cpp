@@ -1,0 +1,175 @@
+// Taking the display at start-up, its fatal path step by step, and giving it back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/test_controls.h"
+#include "tests/support/headless_game.h"
+
+namespace {
+using testing_controls::DebugLines;
+using testing_controls::MessageBoxes;
+
+const std::vector<std::string> SUCCESS_LINES = {
+    "DirectDrawCreateEx OK\n", "SetCooperativeLevel OK\n",    "SetDisplayMode OK\n",
+    "CreateSurface OK\n",      "GetAttachedSurface OK\n",     "DDLoadPalette OK\n",
+    "SetPalette OK\n",         "DDLoadBitmap BackImage OK\n", "DDLoadBitmap Strings OK\n",
+    "DDLoadBitmap Title OK\n", "DDLoadBitmap Char OK\n",
+};
+constexpr BYTE KEY_INDEX = 145;
+
+std::vector<IDirectDrawSurface7*> OffscreenSurfaces()
+{
+    return {backImageSurface, stringsSurface, titleSurface, charSurface};
+}
+
+// What the window saw of the display when it was destroyed.
+struct AtDestroy {
+    bool destroyed = false;
+    int liveObjects = -1;
+    std::size_t boxesShown = 0;
+};
+AtDestroy atDestroy;
+
+LRESULT ObservingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        atDestroy = {true, testing_controls::LiveDirectDrawObjects(), MessageBoxes().size()};
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class DisplaySetup : public headless::HeadlessGame {};
+
+TEST_F(DisplaySetup, TakesTheDisplayWithElevenLinesAndKeysTheThreeSheets)
+{
+    EXPECT_EQ(setupResult, S_OK);
+    EXPECT_EQ(DebugLines(), SUCCESS_LINES);
+    EXPECT_TRUE(MessageBoxes().empty());
+    ASSERT_NE(backBuffer, nullptr);
+    EXPECT_EQ(backBuffer, primarySurface->backBuffer);
+    EXPECT_EQ(primarySurface->palette, palette);
+    // Each sheet has its bitmap's size.
+    const int sizes[4][2] = {{640, 640}, {600, 96}, {640, 480}, {288, 384}};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(OffscreenSurfaces()[i], nullptr);
+        EXPECT_EQ(OffscreenSurfaces()[i]->width, sizes[i][0]);
+        EXPECT_EQ(OffscreenSurfaces()[i]->height, sizes[i][1]);
+    }
+    EXPECT_FALSE(backImageSurface->hasSourceKey);
+    for (IDirectDrawSurface7* sheet : {stringsSurface, titleSurface, charSurface}) {
+        EXPECT_TRUE(sheet->hasSourceKey);
+        EXPECT_EQ(sheet->sourceKey, KEY_INDEX);
+    }
+    EXPECT_EQ(palette->entries[KEY_INDEX].peRed, 21);
+    EXPECT_EQ(palette->entries[KEY_INDEX].peGreen, 141);
+    EXPECT_EQ(palette->entries[KEY_INDEX].peBlue, 91);
+    // Loading made and freed its bitmaps and contexts.
+    EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
+}
+
+TEST_F(DisplaySetup, ReleasesEverythingOnceAndLeavesTheBackBufferReference)
+{
+    IDirectDrawSurface7* chainBack = backBuffer;
+    ReleaseDisplayObjects();
+    EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 0);
+    for (IDirectDrawSurface7* surface : OffscreenSurfaces()) {
+        EXPECT_EQ(surface, nullptr);
+    }
+    EXPECT_EQ(ddraw, nullptr);
+    EXPECT_EQ(primarySurface, nullptr);
+    EXPECT_EQ(palette, nullptr);
+    EXPECT_EQ(backBuffer, chainBack);
+    ReleaseDisplayObjects();
+    EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 0);
+    backBuffer = nullptr;
+}
+
+class UnkeyedSetup : public headless::HeadlessGame {
+    void PrepareDisplay() override { testing_controls::FailOperation("SetColorKey", E_FAIL); }
+};
+
+TEST_F(UnkeyedSetup, GoesOnWhenNoKeyCanBeSet)
+{
+    EXPECT_EQ(setupResult, S_OK);
+    EXPECT_EQ(DebugLines(), SUCCESS_LINES);
+    for (IDirectDrawSurface7* sheet : {stringsSurface, titleSurface, charSurface}) {
+        EXPECT_FALSE(sheet->hasSourceKey);
+    }
+}
+
+struct FailingStep {
+    const char* operation;
+    HRESULT code;
+    int callsBefore;
+    std::size_t linesBefore;
+    const char* boxText;
+    HRESULT result;
+};
+
+// The bitmap steps fail through either of their two ways: no image, or no surface for it.
+const FailingStep FAILING_STEPS[] = {
+    {"DirectDrawCreateEx", DDERR_INVALIDPARAMS, 0, 0, "DirectDrawCreateEx FAILED",
+     DDERR_INVALIDPARAMS},
+    {"SetCooperativeLevel", DDERR_WRONGMODE, 0, 1, "SetCooperativeLevel FAILED", DDERR_WRONGMODE},
+    {"SetDisplayMode", DDERR_UNSUPPORTEDMODE, 0, 2, "SetDisplayMode FAILED", DDERR_UNSUPPORTEDMODE},
+    {"CreateSurface", DDERR_INVALIDPARAMS, 0, 3, "CreateSurface FAILED", DDERR_INVALIDPARAMS},
+    {"GetAttachedSurface", DDERR_SURFACEBUSY, 0, 4, "GetAttachedSurface FAILED", DDERR_SURFACEBUSY},
+    {"CreatePalette", DDERR_INVALIDPARAMS, 0, 5, "DDLoadPalette FAILED", E_FAIL},
+    {"SetPalette", DDERR_NOPALETTEATTACHED, 0, 6, "SetPalette FAILED", DDERR_NOPALETTEATTACHED},
+    {"LoadImageA", 0, 0, 7, "DDLoadBitmap BackImage FAILED", E_FAIL},
+    {"CreateSurface", DDERR_INVALIDPARAMS, 2, 8, "DDLoadBitmap Strings FAILED", E_FAIL},
+    {"LoadImageA", 0, 2, 9, "DDLoadBitmap Title FAILED", E_FAIL},
+    {"CreateSurface", DDERR_INVALIDPARAMS, 4, 10, "DDLoadBitmap Char FAILED", E_FAIL},
+};
+
+class FailedSetup : public ::testing::TestWithParam<FailingStep> {
+protected:
+    void TearDown() override { headless::CloseGameWindow(window); }
+    HWND window = nullptr;
+};
+
+TEST_P(FailedSetup, ReleasesWhatExistsShowsTheStepAndDestroysTheWindow)
+{
+    const FailingStep& step = GetParam();
+    window = headless::OpenGameWindow(ObservingWindowProc);
+    ASSERT_NE(window, nullptr);
+    atDestroy = {};
+    testing_controls::FailOperation(step.operation, step.code, step.callsBefore);
+
+    EXPECT_EQ(InitDirectDraw(window), step.result);
+
+    std::vector<std::string> linesBefore(SUCCESS_LINES.begin(),
+                                         SUCCESS_LINES.begin() + step.linesBefore);
+    EXPECT_EQ(DebugLines(), linesBefore);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].caption, "TORVAK");
+    EXPECT_EQ(MessageBoxes()[0].text, step.boxText);
+    EXPECT_TRUE(atDestroy.destroyed);
+    EXPECT_EQ(atDestroy.liveObjects, 0);
+    EXPECT_EQ(atDestroy.boxesShown, 1u);
+    EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
+    EXPECT_EQ(ddraw, nullptr);
+    EXPECT_EQ(primarySurface, nullptr);
+    EXPECT_EQ(palette, nullptr);
+    for (IDirectDrawSurface7* surface : OffscreenSurfaces()) {
+        EXPECT_EQ(surface, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, FailedSetup, ::testing::ValuesIn(FAILING_STEPS));
+
+TEST(FatalReport, CutsTheMessageAt127CharactersAndPassesTheCodeOn)
+{
+    HWND window = headless::OpenGameWindow();
+    ASSERT_NE(window, nullptr);
+    std::string longText(300, 'x');
+    EXPECT_EQ(ReportFatalError(window, DDERR_INVALIDMODE, "%s%d", longText.c_str(), 42),
+              DDERR_INVALIDMODE);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text, std::string(127, 'x'));
+    EXPECT_FALSE(DestroyWindow(window));
+}
+}  // namespace

@@ -1,0 +1,479 @@
+// The DirectDraw objects on the headless host: set-up calls, blits, fills, flips, locks, device
+// contexts, lost and busy surfaces, made failures and what is left alive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ddraw.h"
+#include "platform/gdi_objects.h"
+#include "platform/reset.h"
+#include "platform/test_controls.h"
+#include "platform/user.h"
+
+namespace {
+constexpr BYTE KEY = 7;
+constexpr BYTE DEST_BACKGROUND = 0xEE;
+constexpr HRESULT MADE_FAILURE = static_cast<HRESULT>(0x80001234u);
+
+DDSURFACEDESC2 PrimaryDescription()
+{
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof description;
+    description.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    description.dwBackBufferCount = 1;
+    description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    return description;
+}
+
+DDSURFACEDESC2 OffscreenDescription(DWORD width, DWORD height)
+{
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof description;
+    description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    description.dwWidth = width;
+    description.dwHeight = height;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    return description;
+}
+
+DDBLTFX FillEffects(DWORD colour)
+{
+    DDBLTFX effects{};
+    effects.dwSize = sizeof effects;
+    effects.dwFillColor = colour;
+    return effects;
+}
+
+// The set-up the game makes, through the same calls: window, DirectDraw object, mode, flip
+// chain and an attached palette whose entry i is (i, 255 - i, i / 2).
+class SurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_controls::ResetPlatform();
+        platform::ResetSurfaces();
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "TORVAK";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        window = CreateWindowExA(WS_EX_TOPMOST, "TORVAK", "TORVAK", WS_OVERLAPPEDWINDOW, 0, 0, 640,
+                                 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+
+        void* object = nullptr;
+        ASSERT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), S_OK);
+        ddraw = static_cast<IDirectDraw7*>(object);
+        ASSERT_EQ(ddraw->SetCooperativeLevel(
+                      window, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE),
+                  S_OK);
+        ASSERT_EQ(ddraw->SetDisplayMode(640, 480, 8, 0, 0), S_OK);
+        DDSURFACEDESC2 description = PrimaryDescription();
+        ASSERT_EQ(ddraw->CreateSurface(&description, &primary, nullptr), S_OK);
+        DDSCAPS2 caps{DDSCAPS_BACKBUFFER};
+        ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), S_OK);
+        for (int i = 0; i < 256; ++i) {
+            entries[i] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(255 - i),
+                                      static_cast<BYTE>(i / 2), 0};
+        }
+        ASSERT_EQ(ddraw->CreatePalette(DDPCAPS_8BIT, entries, &palette, nullptr), S_OK);
+        ASSERT_EQ(primary->SetPalette(palette), S_OK);
+    }
+
+    void TearDown() override
+    {
+        for (IDirectDrawSurface7* surface : offscreen) {
+            surface->Release();
+        }
+        if (primary != nullptr) {
+            primary->Release();
+        }
+        if (palette != nullptr) {
+            palette->Release();
+        }
+        ddraw->Release();
+        EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 0);
+        EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
+        testing_controls::ResetPlatform();
+        platform::ResetSurfaces();
+    }
+
+    IDirectDrawSurface7* MakeOffscreen(DWORD width, DWORD height)
+    {
+        DDSURFACEDESC2 description = OffscreenDescription(width, height);
+        IDirectDrawSurface7* surface = nullptr;
+        EXPECT_EQ(ddraw->CreateSurface(&description, &surface, nullptr), S_OK);
+        offscreen.push_back(surface);
+        return surface;
+    }
+
+    // A 4 x 3 sprite: value 10 * row + column, with the key at the four corners.
+    IDirectDrawSurface7* MakeSprite()
+    {
+        IDirectDrawSurface7* sprite = MakeOffscreen(4, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                bool corner = (x == 0 || x == 3) && (y == 0 || y == 2);
+                sprite->pixels[y * 4 + x] = corner ? KEY : static_cast<BYTE>(10 * y + x + 20);
+            }
+        }
+        DDCOLORKEY key{KEY, KEY};
+        EXPECT_EQ(sprite->SetColorKey(DDCKEY_SRCBLT, &key), S_OK);
+        return sprite;
+    }
+
+    HWND window = nullptr;
+    IDirectDraw7* ddraw = nullptr;
+    IDirectDrawSurface7* primary = nullptr;
+    IDirectDrawSurface7* back = nullptr;
+    IDirectDrawPalette* palette = nullptr;
+    PALETTEENTRY entries[256] = {};
+    std::vector<IDirectDrawSurface7*> offscreen;
+};
+
+TEST_F(SurfaceTest, SetUpCallsRefuseWhatTheGameNeverAsks)
+{
+    EXPECT_EQ(ddraw->SetCooperativeLevel(nullptr, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(ddraw->SetDisplayMode(800, 600, 8, 0, 0), DDERR_INVALIDMODE);
+    EXPECT_EQ(ddraw->SetDisplayMode(640, 480, 16, 0, 0), DDERR_INVALIDMODE);
+
+    DDSURFACEDESC2 wrongSize = OffscreenDescription(8, 8);
+    wrongSize.dwSize = 100;
+    DDSURFACEDESC2 noWidth = OffscreenDescription(8, 8);
+    noWidth.dwFlags = DDSD_CAPS | DDSD_HEIGHT;
+    DDSURFACEDESC2 twoBackBuffers = PrimaryDescription();
+    twoBackBuffers.dwBackBufferCount = 2;
+    for (DDSURFACEDESC2* description : {&wrongSize, &noWidth, &twoBackBuffers}) {
+        IDirectDrawSurface7* surface = back;
+        EXPECT_EQ(ddraw->CreateSurface(description, &surface, nullptr), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(surface, nullptr);
+    }
+
+    PALETTEENTRY some[256] = {};
+    IDirectDrawPalette* other = palette;
+    EXPECT_EQ(ddraw->CreatePalette(0, some, &other, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(other, nullptr);
+
+    DDSCAPS2 caps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface7* attached = nullptr;
+    EXPECT_EQ(back->GetAttachedSurface(&caps, &attached), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(attached, nullptr);
+}
+
+struct BltCase {
+    const char* name;
+    RECT rect;
+    DWORD x;
+    DWORD y;
+    DWORD flags;
+    HRESULT expected;
+};
+
+TEST_F(SurfaceTest, BltFastCopiesUnclippedOrRefusesAndCopiesNothing)
+{
+    const BltCase cases[] = {
+        {"whole sprite, no key", {0, 0, 4, 3}, 2, 1, DDBLTFAST_NOCOLORKEY, S_OK},
+        {"whole sprite, keyed", {0, 0, 4, 3}, 2, 1, DDBLTFAST_SRCCOLORKEY, S_OK},
+        {"inner part to the far corner", {1, 1, 3, 3}, 6, 4, DDBLTFAST_SRCCOLORKEY, S_OK},
+        {"source past the right edge", {1, 0, 5, 3}, 0, 0, 0, DDERR_INVALIDRECT},
+        {"source above the top", {0, -1, 4, 2}, 0, 0, 0, DDERR_INVALIDRECT},
+        {"empty source", {2, 0, 2, 3}, 0, 0, 0, DDERR_INVALIDRECT},
+        {"inverted source", {3, 0, 1, 3}, 0, 0, 0, DDERR_INVALIDRECT},
+        {"one column over the right edge", {0, 0, 4, 3}, 5, 0, 0, DDERR_INVALIDRECT},
+        {"one row over the bottom", {0, 0, 4, 3}, 0, 4, DDBLTFAST_SRCCOLORKEY, DDERR_INVALIDRECT},
+        {"x that wraps in 32 bits", {0, 0, 4, 3}, 0xFFFFFFFEu, 0, 0, DDERR_INVALIDRECT},
+    };
+    IDirectDrawSurface7* sprite = MakeSprite();
+    IDirectDrawSurface7* dest = MakeOffscreen(8, 6);
+    for (const BltCase& blt : cases) {
+        SCOPED_TRACE(blt.name);
+        std::fill(dest->pixels.begin(), dest->pixels.end(), DEST_BACKGROUND);
+        RECT rect = blt.rect;
+        ASSERT_EQ(dest->BltFast(blt.x, blt.y, sprite, &rect, blt.flags), blt.expected);
+
+        std::vector<BYTE> expected(8 * 6, DEST_BACKGROUND);
+        if (blt.expected == S_OK) {
+            for (LONG sy = rect.top; sy < rect.bottom; ++sy) {
+                for (LONG sx = rect.left; sx < rect.right; ++sx) {
+                    BYTE pixel = sprite->pixels[sy * 4 + sx];
+                    bool skipped = blt.flags == DDBLTFAST_SRCCOLORKEY && pixel == KEY;
+                    if (!skipped) {
+                        expected[(blt.y + sy - rect.top) * 8 + blt.x + sx - rect.left] = pixel;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(dest->pixels, expected);
+    }
+}
+
+TEST_F(SurfaceTest, ColourFillUsesTheLowEightBits)
+{
+    DDBLTFX effects = FillEffects(0x1280);
+    EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects), S_OK);
+    EXPECT_TRUE(std::all_of(back->pixels.begin(), back->pixels.end(),
+                            [](BYTE pixel) { return pixel == 0x80; }));
+
+    effects = FillEffects(3);
+    effects.dwSize = 100;
+    EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(back->pixels[0], 0x80) << "a refused fill writes nothing";
+}
+
+TEST_F(SurfaceTest, FlipExchangesThePixelMemoryAndShowsTheNewFront)
+{
+    DDBLTFX effects = FillEffects(0x11);
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects), S_OK);
+    back->pixels[641] = 0x22;
+    const BYTE* backMemory = back->pixels.data();
+    const BYTE* frontMemory = primary->pixels.data();
+    int framesBefore = testing_controls::FramesShown();
+
+    ASSERT_EQ(primary->Flip(nullptr, 0), S_OK);
+    EXPECT_EQ(primary->pixels.data(), backMemory) << "exchanged, not copied";
+    EXPECT_EQ(back->pixels.data(), frontMemory);
+    EXPECT_EQ(testing_controls::FramesShown(), framesBefore + 1);
+    const BYTE* shown = testing_controls::ShownPixels();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(testing_controls::ShownPitch(), 640);
+    EXPECT_EQ(shown[0], 0x11);
+    EXPECT_EQ(shown[641], 0x22);
+    EXPECT_EQ(shown[640 * 480 - 1], 0x11);
+    const PALETTEENTRY* shownPalette = testing_controls::ShownPalette();
+    ASSERT_NE(shownPalette, nullptr);
+    EXPECT_EQ(shownPalette[0x22].peGreen, 255 - 0x22);
+
+    EXPECT_EQ(back->Flip(nullptr, 0), DDERR_INVALIDPARAMS) << "only the primary flips";
+}
+
+TEST_F(SurfaceTest, PrimaryWithoutPaletteShowsBlack)
+{
+    ASSERT_EQ(primary->SetPalette(nullptr), S_OK);
+    ASSERT_EQ(primary->Flip(nullptr, 0), S_OK);
+    const PALETTEENTRY* shown = testing_controls::ShownPalette();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(std::all_of(shown, shown + 256, [](const PALETTEENTRY& entry) {
+        return entry.peRed == 0 && entry.peGreen == 0 && entry.peBlue == 0;
+    }));
+    EXPECT_EQ(platform::DisplayPalette(), nullptr);
+}
+
+TEST_F(SurfaceTest, LockGivesTheFirstPixelAndExcludesASecondAccess)
+{
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof description;
+    ASSERT_EQ(back->Lock(nullptr, &description, 0, nullptr), S_OK);
+    EXPECT_EQ(description.lpSurface, back->pixels.data());
+    EXPECT_EQ(description.lPitch, 640);
+    EXPECT_EQ(description.dwWidth, 640u);
+    EXPECT_EQ(description.dwHeight, 480u);
+    EXPECT_EQ(description.ddpfPixelFormat.dwRGBBitCount, 8u);
+
+    DDSURFACEDESC2 second{};
+    second.dwSize = sizeof second;
+    EXPECT_EQ(back->Lock(nullptr, &second, 0, nullptr), DDERR_SURFACEBUSY);
+    HDC context = nullptr;
+    EXPECT_EQ(back->GetDC(&context), DDERR_SURFACEBUSY);
+    EXPECT_EQ(back->Unlock(nullptr), S_OK);
+    EXPECT_EQ(back->Unlock(nullptr), DDERR_NOTLOCKED);
+
+    ASSERT_EQ(back->GetDC(&context), S_OK);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->surface, back);
+    HDC secondContext = nullptr;
+    EXPECT_EQ(back->GetDC(&secondContext), DDERR_SURFACEBUSY);
+    EXPECT_EQ(back->Lock(nullptr, &second, 0, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(testing_controls::LiveGdiObjects(), 1);
+    EXPECT_EQ(back->ReleaseDC(context), S_OK);
+    EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
+
+    // The colour match reads 32 bits at the first pixel; a narrow surface's row still holds them.
+    IDirectDrawSurface7* narrow = MakeOffscreen(3, 1);
+    ASSERT_EQ(narrow->Lock(nullptr, &second, 0, nullptr), S_OK);
+    EXPECT_EQ(second.lPitch, 4);
+    DWORD firstPixels = 0;
+    std::memcpy(&firstPixels, second.lpSurface, sizeof firstPixels);
+    EXPECT_EQ(firstPixels, 0u);
+    EXPECT_EQ(narrow->Unlock(nullptr), S_OK);
+
+    DDSURFACEDESC2 wrongSize{};
+    wrongSize.dwSize = 4;
+    EXPECT_EQ(back->Lock(nullptr, &wrongSize, 0, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(back->GetSurfaceDesc(&wrongSize), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(SurfaceTest, EveryCallOnALostSurfaceAnswersLostUntilRestored)
+{
+    IDirectDrawSurface7* sprite = MakeSprite();
+    testing_controls::LoseAllSurfaces();
+    RECT rect{0, 0, 4, 3};
+    DDBLTFX effects = FillEffects(1);
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof description;
+    HDC context = nullptr;
+    const std::pair<const char*, std::function<HRESULT()>> calls[] = {
+        {"BltFast", [&] { return back->BltFast(0, 0, sprite, &rect, 1); }},
+        {"Blt", [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
+        {"Flip", [&] { return primary->Flip(nullptr, 0); }},
+        {"Lock", [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
+        {"GetDC", [&] { return sprite->GetDC(&context); }},
+    };
+    for (const auto& [name, call] : calls) {
+        EXPECT_EQ(call(), DDERR_SURFACELOST) << name;
+    }
+
+    testing_controls::SetRestoreFails(true);
+    EXPECT_EQ(primary->Restore(), DDERR_WRONGMODE);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST)
+        << "a failed restore gives nothing back";
+    testing_controls::SetRestoreFails(false);
+
+    ASSERT_EQ(primary->Restore(), S_OK);
+    EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 1), DDERR_SURFACELOST)
+        << "the source is still lost";
+    ASSERT_EQ(sprite->Restore(), S_OK);
+    EXPECT_EQ(sprite->Restore(), S_OK) << "restoring a surface that is not lost changes nothing";
+    BYTE garbage = back->pixels[0];
+    EXPECT_NE(garbage, 0) << "the back buffer held zeros before it was lost";
+    EXPECT_TRUE(std::all_of(back->pixels.begin(), back->pixels.end(), [garbage](BYTE pixel) {
+        return pixel == garbage;
+    })) << "the back buffer came back with the primary, filled with one garbage byte";
+    EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
+}
+
+TEST_F(SurfaceTest, RestoreKeepsThePaletteAndTheKey)
+{
+    IDirectDrawSurface7* sprite = MakeSprite();
+    testing_controls::LoseAllSurfaces();
+    ASSERT_EQ(primary->Restore(), S_OK);
+    ASSERT_EQ(sprite->Restore(), S_OK);
+    BYTE garbage = sprite->pixels[0];
+    EXPECT_NE(garbage, KEY);
+    EXPECT_EQ(platform::DisplayPalette(), palette->entries);
+
+    // Redrawn as a reload would, the sprite still leaves its key pixels out.
+    sprite->pixels[0] = KEY;
+    sprite->pixels[1] = 50;
+    IDirectDrawSurface7* dest = MakeOffscreen(2, 1);
+    dest->pixels[0] = DEST_BACKGROUND;
+    RECT rect{0, 0, 2, 1};
+    ASSERT_EQ(dest->BltFast(0, 0, sprite, &rect, DDBLTFAST_SRCCOLORKEY), S_OK);
+    EXPECT_EQ(dest->pixels[0], DEST_BACKGROUND);
+    EXPECT_EQ(dest->pixels[1], 50);
+}
+
+TEST_F(SurfaceTest, BusySurfaceAnswersStillDrawingForItsNextCalls)
+{
+    IDirectDrawSurface7* sprite = MakeSprite();
+    RECT rect{0, 0, 4, 3};
+    testing_controls::MakeSurfaceBusy(back, 2);
+    EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), S_OK);
+    EXPECT_EQ(back->pixels[1], sprite->pixels[1]);
+
+    DDBLTFX effects = FillEffects(9);
+    testing_controls::MakeSurfaceBusy(back, 3);
+    EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects),
+              DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects), S_OK)
+        << "waiting sits out the busy calls";
+    EXPECT_EQ(back->pixels[0], 9);
+    EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), S_OK);
+
+    testing_controls::MakeSurfaceBusy(primary, 1);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof description;
+    testing_controls::MakeSurfaceBusy(sprite, 1);
+    EXPECT_EQ(sprite->Lock(nullptr, &description, 0, nullptr), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(sprite->Lock(nullptr, &description, 0, nullptr), S_OK);
+    EXPECT_EQ(sprite->Unlock(nullptr), S_OK);
+}
+
+TEST_F(SurfaceTest, ResetForgetsLossBusinessAndFailingRestores)
+{
+    testing_controls::LoseAllSurfaces();
+    testing_controls::MakeSurfaceBusy(primary, 5);
+    testing_controls::SetRestoreFails(true);
+    platform::ResetSurfaces();
+    EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
+    testing_controls::LoseAllSurfaces();
+    EXPECT_EQ(primary->Restore(), S_OK);
+}
+
+TEST_F(SurfaceTest, EachOperationCanBeMadeToFail)
+{
+    IDirectDrawSurface7* sprite = MakeSprite();
+    RECT rect{0, 0, 4, 3};
+    DDBLTFX effects = FillEffects(1);
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof description;
+    DDCOLORKEY key{KEY, KEY};
+    DDSCAPS2 caps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface7* attached = nullptr;
+    HDC context = nullptr;
+    IDirectDrawPalette* made = nullptr;
+    const std::pair<const char*, std::function<HRESULT()>> calls[] = {
+        {"SetCooperativeLevel",
+         [&] { return ddraw->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE); }},
+        {"SetDisplayMode", [&] { return ddraw->SetDisplayMode(640, 480, 8, 0, 0); }},
+        {"CreatePalette",
+         [&] { return ddraw->CreatePalette(DDPCAPS_8BIT, entries, &made, nullptr); }},
+        {"GetAttachedSurface", [&] { return primary->GetAttachedSurface(&caps, &attached); }},
+        {"SetPalette", [&] { return primary->SetPalette(palette); }},
+        {"SetColorKey", [&] { return sprite->SetColorKey(DDCKEY_SRCBLT, &key); }},
+        {"BltFast", [&] { return back->BltFast(0, 0, sprite, &rect, 0); }},
+        {"Blt", [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
+        {"Flip", [&] { return primary->Flip(nullptr, 0); }},
+        {"Restore", [&] { return primary->Restore(); }},
+        {"Lock", [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
+        {"GetSurfaceDesc", [&] { return sprite->GetSurfaceDesc(&description); }},
+        {"GetDC", [&] { return sprite->GetDC(&context); }},
+    };
+    for (const auto& [name, call] : calls) {
+        testing_controls::FailOperation(name, MADE_FAILURE);
+        EXPECT_EQ(call(), MADE_FAILURE) << name;
+        testing_controls::ClearFailures();
+    }
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(context, nullptr);
+
+    testing_controls::FailOperation("CreateSurface", MADE_FAILURE);
+    DDSURFACEDESC2 offscreenDescription = OffscreenDescription(4, 4);
+    IDirectDrawSurface7* surface = back;
+    EXPECT_EQ(ddraw->CreateSurface(&offscreenDescription, &surface, nullptr), MADE_FAILURE);
+    EXPECT_EQ(surface, nullptr);
+    testing_controls::FailOperation("DirectDrawCreateEx", MADE_FAILURE);
+    void* object = ddraw;
+    EXPECT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), MADE_FAILURE);
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(SurfaceTest, LiveObjectsCountAFlipChainOnceAndReleasedPalettesDetach)
+{
+    EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 3) << "object, chain, palette";
+    IDirectDrawSurface7* sprite = MakeSprite();
+    EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 4);
+    EXPECT_EQ(back->Release(), 1u) << "the back buffer lives with its primary";
+    EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 4);
+
+    HDC context = nullptr;
+    ASSERT_EQ(sprite->GetDC(&context), S_OK);
+    sprite->Release();
+    offscreen.clear();
+    EXPECT_EQ(testing_controls::LiveGdiObjects(), 0) << "a released surface takes its context";
+
+    palette->Release();
+    palette = nullptr;
+    EXPECT_EQ(platform::DisplayPalette(), nullptr);
+    EXPECT_EQ(primary->palette, nullptr);
+    EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 2);
+}
+}  // namespace

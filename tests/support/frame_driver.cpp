@@ -1,0 +1,100 @@
+// Helpers for the game's own tests: the game's state back to program start, and whole runs of
+// the program driven from the loop's idle turns.
+#include "tests/support/frame_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "display/display.h"
+#include "game/game_state.h"
+#include "game/title.h"
+#include "platform/kernel.h"
+#include "platform/test_controls.h"
+#include "tests/support/headless_game.h"
+
+namespace frames {
+void ResetGameState()
+{
+    player = Actor{};
+    shot = Actor{};
+    for (Actor& enemy : enemies) {
+        enemy = Actor{};
+    }
+    for (BYTE& key : keys) {
+        key = 0;
+    }
+    lastSpawnTime = 0;
+    titleLogoRect = RECT{};
+    titlePromptRect = RECT{};
+    scene = SCENE_TITLE_INIT;
+    now = 0;
+    lastFpsTime = 0;
+    framesCounted = 0;
+    fpsText[0] = '\0';
+    active = 0;
+}
+
+int RunProgram(const IdleTurn& onIdle, const std::function<void()>& prepare, int turnLimit)
+{
+    ReleaseDisplayObjects();
+    testing_controls::ResetPlatform();
+    ResetGameState();
+    if (prepare) {
+        prepare();
+    }
+    int turn = 0;
+    testing_controls::SetIdleCallback([&] {
+        if (turn == turnLimit) {
+            ADD_FAILURE() << "the program was still running after " << turnLimit << " idle turns";
+            testing_controls::PostHostMessage(WM_CLOSE, 0, 0);
+        } else if (turn < turnLimit) {
+            onIdle(turn);
+        }
+        ++turn;
+    });
+    int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+    testing_controls::SetIdleCallback(nullptr);
+    return exitCode;
+}
+
+int KeyedCopyMismatches(const IDirectDrawSurface7* sheet, const RECT& source, int x, int y,
+                        const ScreenIndex& under)
+{
+    int mismatches = 0;
+    for (int row = source.top; row < source.bottom; ++row) {
+        for (int column = source.left; column < source.right; ++column) {
+            int screenX = x + column - source.left;
+            int screenY = y + row - source.top;
+            int sheetIndex = headless::SurfaceIndex(sheet, column, row);
+            bool keyed = sheet->hasSourceKey && static_cast<DWORD>(sheetIndex) == sheet->sourceKey;
+            int expected = keyed ? under(screenX, screenY) : sheetIndex;
+            mismatches += headless::ShownIndex(screenX, screenY) == expected ? 0 : 1;
+        }
+    }
+    return mismatches;
+}
+
+int BackgroundIndex(int x, int y)
+{
+    return headless::SurfaceIndex(backImageSurface, x, y);
+}
+
+int NearestShownIndex(COLORREF colour)
+{
+    const PALETTEENTRY* entries = testing_controls::ShownPalette();
+    int best = -1;
+    int bestDistance = 0;
+    for (int index = 0; index < 256; ++index) {
+        int red = entries[index].peRed - GetRValue(colour);
+        int green = entries[index].peGreen - GetGValue(colour);
+        int blue = entries[index].peBlue - GetBValue(colour);
+        int distance = red * red + green * green + blue * blue;
+        if (best < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+}  // namespace frames

@@ -1,0 +1,132 @@
+// A private X server, the game's window and keys, through Xvfb, xdotool and xprop.
+#include "tests/support/x_session.h"
+
+#include <sstream>
+#include <thread>
+
+namespace xsession {
+namespace {
+
+constexpr runs::milliseconds SERVER_START_DEADLINE{10000};
+constexpr runs::milliseconds POLL_INTERVAL{50};
+constexpr const char* XDOTOOL_DEADLINE = "5";
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+}  // namespace
+
+std::optional<XServer> StartXServer(int width, int height, const std::string& directory)
+{
+    std::string screenSize = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -displayfd makes the server pick a free display number and write it to standard output.
+    auto process = runs::Child::Start(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize},
+        directory, runs::EnvironmentWithout({}));
+    auto end = runs::Clock::now() + SERVER_START_DEADLINE;
+    while (runs::Clock::now() < end && process.Running()) {
+        std::string number = runs::ReadTextFile(directory + "/stdout.txt");
+        if (!number.empty() && number.back() == '\n') {
+            number.pop_back();
+            return XServer{std::move(process), ":" + number};
+        }
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+    return std::nullopt;
+}
+
+runs::CommandResult Session::Xdotool(const std::string& arguments)
+{
+    // --sync waits without end when nothing answers, as without a window manager.
+    return runs::RunCommand("DISPLAY=" + Quoted(display) + " timeout " + XDOTOOL_DEADLINE +
+                            " xdotool " + arguments + " 2>/dev/null");
+}
+
+std::optional<std::string> Session::FindWindow(const std::string& title,
+                                               runs::milliseconds deadline)
+{
+    auto end = runs::Clock::now() + deadline;
+    do {
+        auto found = Xdotool("search --onlyvisible --name " + Quoted("^" + title + "$"));
+        std::istringstream ids(found.output);
+        std::string id;
+        if (found.status == 0 && ids >> id) return id;
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    } while (runs::Clock::now() < end);
+    return std::nullopt;
+}
+
+std::optional<Geometry> Session::WindowGeometry(const std::string& window)
+{
+    auto shell = Xdotool("getwindowgeometry --shell " + window);
+    if (shell.status != 0) return std::nullopt;
+    Geometry geometry;
+    std::istringstream lines(shell.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string name = line.substr(0, equals);
+        int value = std::atoi(line.c_str() + equals + 1);
+        if (name == "X") geometry.left = value;
+        if (name == "Y") geometry.top = value;
+        if (name == "WIDTH") geometry.width = value;
+        if (name == "HEIGHT") geometry.height = value;
+    }
+    if (geometry.width <= 0 || geometry.height <= 0) return std::nullopt;
+    return geometry;
+}
+
+bool Session::WindowViewable(const std::string& window)
+{
+    auto info = runs::RunCommand("xwininfo -display " + Quoted(display) + " -id " + window +
+                                 " 2>/dev/null");
+    return info.status == 0 && info.output.find("IsViewable") != std::string::npos;
+}
+
+void Session::Focus(const std::string& window)
+{
+    if (HasWindowManager())
+        Xdotool("windowactivate --sync " + window);
+    else
+        Xdotool("windowfocus --sync " + window);
+}
+
+bool Session::KeyDown(const std::string& key)
+{
+    return Xdotool("keydown " + key).status == 0;
+}
+
+bool Session::KeyUp(const std::string& key)
+{
+    return Xdotool("keyup " + key).status == 0;
+}
+
+bool Session::HoldKey(const std::string& key, runs::milliseconds time)
+{
+    if (!KeyDown(key)) return false;
+    std::this_thread::sleep_for(time);
+    return KeyUp(key);
+}
+
+bool Session::Minimise(const std::string& window)
+{
+    return Xdotool("windowminimize --sync " + window).status == 0;
+}
+
+bool Session::Restore(const std::string& window)
+{
+    if (HasWindowManager()) return Xdotool("windowactivate --sync " + window).status == 0;
+    return Xdotool("windowmap --sync " + window).status == 0;
+}
+
+bool Session::HasWindowManager()
+{
+    auto check = runs::RunCommand("xprop -display " + Quoted(display) +
+                                  " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+    return check.status == 0 && check.output.find("window id") != std::string::npos;
+}
+
+}  // namespace xsession

@@ -1,0 +1,58 @@
+// Driving a real X server for the tests of the real program: a private Xvfb, finding the game's
+// window, keys through xdotool, and minimising and restoring.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tests/support/program_runs.h"
+#include "tests/support/screen_pictures.h"
+
+namespace xsession {
+
+// An Xvfb of its own on a free display number, stopped when it goes out of scope.
+struct XServer {
+    runs::Child process;
+    std::string display;
+};
+std::optional<XServer> StartXServer(int width, int height, const std::string& directory);
+
+struct Geometry {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Talks to one display; every wait is bounded by its deadline.
+class Session {
+public:
+    explicit Session(std::string display) : display(std::move(display)) {}
+    const std::string& Display() const { return display; }
+
+    // The id of the first viewable window with this exact title.
+    std::optional<std::string> FindWindow(const std::string& title, runs::milliseconds deadline);
+    std::optional<Geometry> WindowGeometry(const std::string& window);
+    // True while the window is mapped and viewable.
+    bool WindowViewable(const std::string& window);
+    // Gives the window the keyboard: activation through the window manager when there is one,
+    // plain input focus when there is none.
+    void Focus(const std::string& window);
+    // Keys go through the XTEST extension to the focused window, as a keyboard's would.
+    bool KeyDown(const std::string& key);
+    bool KeyUp(const std::string& key);
+    // Holds the key for the given time, long enough for the game's per-frame poll to see it.
+    bool HoldKey(const std::string& key, runs::milliseconds time);
+    bool Minimise(const std::string& window);
+    bool Restore(const std::string& window);
+    // True when a window manager that supports activation is running.
+    bool HasWindowManager();
+
+    std::optional<screen::Image> Grab() { return screen::GrabScreen(display); }
+
+private:
+    runs::CommandResult Xdotool(const std::string& arguments);
+    std::string display;
+};
+
+}  // namespace xsession

@@ -1,0 +1,109 @@
+// The title scene on the front buffer: the fill, the lettering and prompt bands, and Space.
+#include <gtest/gtest.h>
+
+#include "app/frame.h"
+#include "display/display.h"
+#include "game/random.h"
+#include "game/title.h"
+#include "platform/test_controls.h"
+#include "tests/support/frame_driver.h"
+#include "tests/support/headless_game.h"
+
+namespace {
+constexpr int TITLE_FILL = 128;
+constexpr RECT LOGO_SOURCE{0, 0, 640, 100};
+constexpr RECT PROMPT_SOURCE{0, 100, 640, 135};
+
+class TitleTest : public headless::HeadlessGame {
+protected:
+    void SetUp() override
+    {
+        headless::HeadlessGame::SetUp();
+        ASSERT_EQ(setupResult, 0);
+        frames::ResetGameState();
+    }
+};
+
+int Fill(int, int)
+{
+    return TITLE_FILL;
+}
+
+TEST_F(TitleTest, FirstFrameShowsTheBandsOverTheFill)
+{
+    testing_controls::SetClock(40);
+    RunFrame(window);
+    ASSERT_EQ(testing_controls::FramesShown(), 1);
+    EXPECT_EQ(scene, SCENE_TITLE);
+    EXPECT_EQ(frames::KeyedCopyMismatches(titleSurface, LOGO_SOURCE, 0, 100, Fill), 0);
+    EXPECT_EQ(frames::KeyedCopyMismatches(titleSurface, PROMPT_SOURCE, 0, 350, Fill), 0);
+    // Everything outside the two bands is the fill, the frame-rate line's rows included, since
+    // the line is still empty.
+    const RECT fillOnly[] = {{0, 0, 640, 100}, {0, 200, 640, 350}, {0, 385, 640, 480}};
+    for (const RECT& region : fillOnly) {
+        int pixels = (region.right - region.left) * (region.bottom - region.top);
+        EXPECT_EQ(headless::CountShownIndex(region, TITLE_FILL), pixels)
+            << "rows " << region.top << " to " << region.bottom - 1;
+    }
+    // The bands carry the art: the lettering and the prompt are not all fill.
+    EXPECT_LT(headless::CountShownIndex({0, 100, 640, 200}, TITLE_FILL), 640 * 100);
+    EXPECT_LT(headless::CountShownIndex({0, 350, 640, 385}, TITLE_FILL), 640 * 35);
+}
+
+TEST_F(TitleTest, StartSeedsTheGeneratorWithTheFrameClock)
+{
+    testing_controls::SetClock(123456);
+    RunFrame(window);
+    int drawn = NextRandom();
+    SeedRandom(123456);
+    EXPECT_EQ(drawn, NextRandom());
+}
+
+struct SpaceCase {
+    const char* name;
+    std::uint8_t sceneBefore;
+    bool spaceDown;
+    std::uint8_t sceneAfter;
+};
+
+TEST_F(TitleTest, SpaceDownAtThePollStartsAGame)
+{
+    const SpaceCase cases[] = {
+        {"held as the title starts", SCENE_TITLE_INIT, true, SCENE_PLAY_INIT},
+        {"up as the title starts", SCENE_TITLE_INIT, false, SCENE_TITLE},
+        {"held on the title", SCENE_TITLE, true, SCENE_PLAY_INIT},
+        {"up on the title", SCENE_TITLE, false, SCENE_TITLE},
+    };
+    for (const SpaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = c.sceneBefore;
+        titleLogoRect = LOGO_SOURCE;
+        titlePromptRect = PROMPT_SOURCE;
+        testing_controls::SetKeyDown(VK_SPACE, c.spaceDown);
+        RunFrame(window);
+        EXPECT_EQ(scene, c.sceneAfter);
+    }
+}
+
+TEST_F(TitleTest, OtherKeysDoNothing)
+{
+    for (int key : {VK_RETURN, VK_LEFT, VK_RIGHT, int{'A'}}) {
+        testing_controls::SetKeyDown(key, true);
+    }
+    RunFrame(window);
+    RunFrame(window);
+    EXPECT_EQ(scene, SCENE_TITLE);
+}
+
+TEST_F(TitleTest, FailedLetteringBlitSkipsTheKeyPoll)
+{
+    RunFrame(window);
+    testing_controls::SetKeyDown(VK_SPACE, true);
+    testing_controls::FailOperation("BltFast", DDERR_INVALIDRECT);
+    RunFrame(window);
+    EXPECT_EQ(scene, SCENE_TITLE);
+    testing_controls::ClearFailures();
+    RunFrame(window);
+    EXPECT_EQ(scene, SCENE_PLAY_INIT);
+}
+}  // namespace
