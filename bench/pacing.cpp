@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/host.h"
@@ -14,7 +15,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr auto RUN_TIME = std::chrono::seconds(5);
+constexpr int DEFAULT_SECONDS = 5;
 constexpr int PALETTE_SIZE = 256;
 constexpr int BAND_WIDTH = 16;
 constexpr int PHASES = 8;
@@ -79,8 +80,10 @@ const char* Verdict(bool met)
 }
 }  // namespace
 
-int main()
+// One argument: how many seconds to run, for watching the process from outside for longer.
+int main(int argc, char** argv)
 {
+    const auto runTime = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : DEFAULT_SECONDS);
     if (!host::OpenWindow("TORVAK")) {
         return 1;
     }
@@ -94,7 +97,7 @@ int main()
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     std::vector<double> intervalsMs;
-    for (int frame = 1; last - start < RUN_TIME; ++frame) {
+    for (int frame = 1; last - start < runTime; ++frame) {
         host::PumpEvents();
         host::PresentPicture(pictures[frame % PHASES].data(), platform::PICTURE_WIDTH,
                              palette.data());

@@ -43,7 +43,7 @@ constexpr DWORD WITH_COLOUR_KEY = DDBLTFAST_SRCCOLORKEY;
 
 constexpr COLORREF GAME_OVER_COLOUR = 0x00FFFF00;
 // The face name of a Japanese serif system font, in Shift-JIS.
-constexpr const char* GAME_OVER_FACE = "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9";
+constexpr const char* GAME_OVER_FONT_FACE = "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9";
 constexpr BYTE UPRIGHT = 0;
 constexpr int GAME_OVER_X = 30;
 constexpr int GAME_OVER_Y = 180;
@@ -147,14 +147,20 @@ HRESULT DrawEnemies()
     return 0;
 }
 
+// At least eight digits, zero-filled.
+void FormatScore(char (&text)[SCORE_TEXT_SIZE])
+{
+    std::snprintf(text, sizeof text, "SCORE %08d", player.points);
+}
+
 void DrawGameOver()
 {
     char scoreText[SCORE_TEXT_SIZE];
-    std::snprintf(scoreText, sizeof scoreText, "SCORE %08d", player.points);
+    FormatScore(scoreText);
     DrawGdiText(GAME_OVER_X, GAME_OVER_Y, "Game Over", GAME_OVER_COLOUR, GAME_OVER_HEIGHT,
-                GAME_OVER_FACE, UPRIGHT);
+                GAME_OVER_FONT_FACE, UPRIGHT);
     DrawGdiText(FINAL_SCORE_X, FINAL_SCORE_Y, scoreText, GAME_OVER_COLOUR, FINAL_SCORE_HEIGHT,
-                GAME_OVER_FACE, UPRIGHT);
+                GAME_OVER_FONT_FACE, UPRIGHT);
 }
 }  // namespace
 
@@ -197,13 +203,12 @@ int PollPlayKeys(HWND, BYTE* keyTable)
 
 HRESULT DrawBackgroundAndScore()
 {
-    RECT source = screenRect;
-    HRESULT result = BlitWithRetry(backBuffer, 0, 0, backImageSurface, source, NO_COLOUR_KEY);
+    HRESULT result = BlitWithRetry(backBuffer, 0, 0, backImageSurface, screenRect, NO_COLOUR_KEY);
     if (result != 0) {
         return result;
     }
     char scoreText[SCORE_TEXT_SIZE];
-    std::snprintf(scoreText, sizeof scoreText, "SCORE %08d", player.points);
+    FormatScore(scoreText);
     return DrawBitmapText(scoreText, SCORE_LINE_X, SCORE_LINE_Y, SCORE_FONT_ROW);
 }
 

@@ -44,6 +44,8 @@ struct Screen {
     // False when a buffer could not be had: nothing is drawn until the next new surface.
     bool ready = false;
     bool repaintWhole = true;
+    // SDL may hand out the new surface at the old address: the size event alone tells.
+    bool sizeChanged = false;
 };
 Screen screen;
 
@@ -193,8 +195,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
             QueueCursorMessage();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
             screen.repaintWhole = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            screen.sizeChanged = true;
             break;
         default:
             break;
@@ -342,7 +346,9 @@ bool OpenWindow(const char* title)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     // The window's close button is the game's to handle, like any other close request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // SDL's video stays up once started: starting it again after a quit can fail to reach the
+    // X server.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
@@ -356,7 +362,6 @@ bool OpenWindow(const char* title)
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     minimised = false;
@@ -384,7 +389,6 @@ void CloseWindow()
     SDL_DestroyWindow(window);
     window = nullptr;
     minimised = false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void PumpEvents()
@@ -457,7 +461,7 @@ void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
     // took to take the picture.
     SDL_Surface* surface = window == nullptr ? nullptr : SDL_GetWindowSurface(window);
     if (surface != nullptr) {
-        if (surface != screen.surface || surface->w != screen.width ||
+        if (screen.sizeChanged || surface != screen.surface || surface->w != screen.width ||
             surface->h != screen.height) {
             LayOut(surface);
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -92,12 +93,13 @@ RowConverter ChooseRowConverter()
 
 const RowConverter convertRow = ChooseRowConverter();
 
-// Doubling is the common case (screens from 1280x960 to below 1920x1440): a pair is one store.
-void WidenRowByTwo(const std::uint32_t* row, std::uint32_t* dest)
+// Doubling is the common case (screens from 1280x960 to below 1920x1440); written so that the
+// compiler turns it into vector stores.
+void WidenRowByTwo(const std::uint32_t* __restrict row, std::uint32_t* __restrict dest)
 {
     for (int x = 0; x < PICTURE_WIDTH; ++x) {
-        const std::uint64_t pair = row[x] | (std::uint64_t{row[x]} << 32);
-        std::memcpy(dest + 2 * x, &pair, sizeof pair);
+        dest[2 * x] = row[x];
+        dest[2 * x + 1] = row[x];
     }
 }
 
@@ -117,22 +119,26 @@ void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, 
                     std::uint32_t* dest, int destPitch)
 {
     const PaletteTable table = BuildTable(palette);
-    const std::size_t rowBytes = sizeof(std::uint32_t) * PICTURE_WIDTH * scale;
     auto* destBytes = reinterpret_cast<unsigned char*>(dest);
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        const BYTE* source = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-        unsigned char* first = destBytes + static_cast<std::ptrdiff_t>(y) * scale * destPitch;
-        auto* firstRow = reinterpret_cast<std::uint32_t*>(first);
-        if (scale == 1) {
-            convertRow(source, table, firstRow);
-        } else {
-            std::uint32_t row[PICTURE_WIDTH];
-            convertRow(source, table, row);
-            WidenRow(row, scale, firstRow);
+    if (scale == 1) {
+        for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+            convertRow(pixels + static_cast<std::ptrdiff_t>(y) * pitch, table,
+                       reinterpret_cast<std::uint32_t*>(destBytes + static_cast<std::ptrdiff_t>(y) *
+                                                                        destPitch));
         }
-        // A repeated row is the same bytes again: copying beats looking them up once more.
-        for (int i = 1; i < scale; ++i) {
-            std::memcpy(first + static_cast<std::ptrdiff_t>(i) * destPitch, first, rowBytes);
+        return;
+    }
+    // Scaled rows are built in cache and copied out whole: the copy writes the destination
+    // faster than stores of single pixels would.
+    std::uint32_t row[PICTURE_WIDTH];
+    std::vector<std::uint32_t> wideRow(static_cast<std::size_t>(PICTURE_WIDTH) * scale);
+    const std::size_t rowBytes = wideRow.size() * sizeof(std::uint32_t);
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+        convertRow(pixels + static_cast<std::ptrdiff_t>(y) * pitch, table, row);
+        WidenRow(row, scale, wideRow.data());
+        for (int i = 0; i < scale; ++i) {
+            const std::ptrdiff_t destRow = static_cast<std::ptrdiff_t>(y) * scale + i;
+            std::memcpy(destBytes + destRow * destPitch, wideRow.data(), rowBytes);
         }
     }
 }

@@ -76,8 +76,8 @@ void ExpectImage(const Case& damaged, const Bitmap* bitmap)
 // The 3-3-2 ramp the loader starts from.
 PALETTEENTRY Ramp(int i)
 {
-    return {static_cast<BYTE>(((i >> 5) & 7) * 255 / 7), static_cast<BYTE>(((i >> 2) & 7) * 255 / 7),
-            static_cast<BYTE>((i & 3) * 255 / 3), 0};
+    return {static_cast<BYTE>(((i >> 5) & 7) * 255 / 7),
+            static_cast<BYTE>(((i >> 2) & 7) * 255 / 7), static_cast<BYTE>((i & 3) * 255 / 3), 0};
 }
 
 PALETTEENTRY ExpectedEntry(const Case& damaged, int i)
@@ -103,8 +103,7 @@ TEST_F(DamagedBitmaps, AreRefusedOrReadAsTheRulesSay)
     for (const Case& damaged : damaged_bitmaps::Cases()) {
         SCOPED_TRACE(damaged.name);
         Bitmap read;
-        bool wasRead =
-            platform::ReadBitmapFile(damaged.bytes.data(), damaged.bytes.size(), read);
+        bool wasRead = platform::ReadBitmapFile(damaged.bytes.data(), damaged.bytes.size(), read);
         ExpectImage(damaged, wasRead ? &read : nullptr);
 
         std::string name = Write(damaged);

@@ -84,6 +84,7 @@ TEST_F(DisplaySetup, ReleasesEverythingOnceAndLeavesTheBackBufferReference)
     EXPECT_EQ(backBuffer, chainBack);
     ReleaseDisplayObjects();
     EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 0);
+    // Its chain is gone: no later test may meet the reference.
     backBuffer = nullptr;
 }
 

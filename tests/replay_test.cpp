@@ -57,7 +57,8 @@ const Segment SCRIPT[] = {
     {2, "RS"},  {1, "S"},  {2, "RS"},  {1, "S"},   {2, "RS"}, {1, "S"},   {2, "RS"},  {1, "S"},
     {2, "RS"},  {59, ""},  {25, "R"},  {813, ""}};
 
-// What the turn finds, left by the frame of the turn before. A digest of 0 is not checked.
+// What the turn finds, left by the frame of the turn before. A digest of 0 is not checked; the
+// others are of the whole front buffer and change with the art.
 struct Checkpoint {
     int turn;
     std::uint8_t scene;
@@ -69,26 +70,26 @@ struct Checkpoint {
 // The kills, in order: straight (100), wave (300), straight, veer left (two hits, 200), wave,
 // veer right (two hits, 200); then the ship is hit, explodes, and the title returns.
 const Checkpoint CHECKPOINTS[] = {
-    {1, SCENE_TITLE, 0, 0, 0},
+    {1, SCENE_TITLE, 0, 0, 7765323815755359462u},
     {31, SCENE_PLAY_INIT, 0, 0, 0},
     {32, SCENE_PLAY, 0, LIFE_PLAYING, 0},
-    {40, SCENE_PLAY, 0, LIFE_PLAYING, 0},
+    {40, SCENE_PLAY, 0, LIFE_PLAYING, 17420182390391178629u},
     {166, SCENE_PLAY, 0, LIFE_PLAYING, 0},
     {167, SCENE_PLAY, 100, LIFE_PLAYING, 0},
     {506, SCENE_PLAY, 400, LIFE_PLAYING, 0},
     {830, SCENE_PLAY, 500, LIFE_PLAYING, 0},
-    {1000, SCENE_PLAY, 500, LIFE_PLAYING, 0},
+    {1000, SCENE_PLAY, 500, LIFE_PLAYING, 13646998933145579698u},
     {1240, SCENE_PLAY, 700, LIFE_PLAYING, 0},
     {1441, SCENE_PLAY, 1000, LIFE_PLAYING, 0},
     {1851, SCENE_PLAY, 1200, LIFE_PLAYING, 0},
     {2317, SCENE_PLAY, 1200, LIFE_PLAYING, 0},
-    {2318, SCENE_PLAY, 1200, LIFE_EXPLODING, 0},
+    {2318, SCENE_PLAY, 1200, LIFE_EXPLODING, 3737685438137030528u},
     {2413, SCENE_PLAY, 1200, LIFE_EXPLODING, 0},
     {2414, SCENE_PLAY, 1200, LIFE_GAME_OVER, 0},
-    {2500, SCENE_PLAY, 1200, LIFE_GAME_OVER, 0},
+    {2500, SCENE_PLAY, 1200, LIFE_GAME_OVER, 4483633942650328587u},
     {2726, SCENE_PLAY, 1200, LIFE_GAME_OVER, 0},
     {2727, SCENE_TITLE_INIT, 1200, LIFE_GAME_OVER, 0},
-    {2728, SCENE_TITLE, 1200, LIFE_GAME_OVER, 0},
+    {2728, SCENE_TITLE, 1200, LIFE_GAME_OVER, 15662248510059035600u},
     {2748, SCENE_TITLE, 1200, LIFE_GAME_OVER, 0},
 };
 

@@ -1,6 +1,5 @@
-// A long headless run of the whole program with random keys, lost surfaces, restores that fail
-// for a while and busy surfaces: no crash, no leak, no error, and the picture whole again one
-// frame after each loss. TORVAK_SOAK_FRAMES sets the number of frames.
+// A long headless run with random keys, lost and busy surfaces and failing restores: no leak, no
+// error, the picture whole one frame after each loss. TORVAK_SOAK_FRAMES sets its length.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,11 +92,19 @@ struct SoakCounts {
 // the two runs part ways.
 class Soak {
 public:
-    Soak(int frames, BYTE garbage) : frames(frames), garbage(garbage) {}
+    // `garbage` is found only once the platform is fresh, just before the program starts.
+    Soak(int frames, const BYTE& garbage) : frames(frames), garbage(garbage) {}
 
     void Turn(int turn)
     {
-        if (turn > 0) {
+        if (turn > frames) {
+            return;
+        }
+        // Turn 0 comes straight after the set-up: what lives then must live on unchanged.
+        if (turn == 0) {
+            gdiObjectsAfterSetUp = testing_controls::LiveGdiObjects();
+            directDrawObjectsAfterSetUp = testing_controls::LiveDirectDrawObjects();
+        } else {
             CheckFrame(turn - 1);
         }
         if (turn == frames) {
@@ -112,23 +119,20 @@ public:
     const SoakCounts& Counts() const { return counts; }
 
 private:
-    int Chance(int oneIn) { return std::uniform_int_distribution<int>(1, oneIn)(random) == 1; }
+    bool Chance(int oneIn) { return std::uniform_int_distribution<int>(1, oneIn)(random) == 1; }
     int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
     void CheckFrame(int frame)
     {
-        if (frame == 0) {
-            gdiObjectsAfterSetUp = testing_controls::LiveGdiObjects();
-            directDrawObjectsAfterSetUp = testing_controls::LiveDirectDrawObjects();
-        }
         bool shown = FramesShown() > framesShownBefore;
         framesShownBefore = FramesShown();
         counts.framesShown = framesShownBefore;
         if (frameRanLostForGood) {
-            EXPECT_FALSE(shown) << "frame " << frame << " was shown while nothing could be restored";
+            EXPECT_FALSE(shown) << "frame " << frame
+                                << " was shown while nothing could be restored";
         } else if (shown && frame != restoringFrame && ShownPictureHolds(garbage)) {
-            ADD_FAILURE() << "frame " << frame << " shows restored memory; the loss was met in frame "
-                          << restoringFrame;
+            ADD_FAILURE() << "frame " << frame
+                          << " shows restored memory; the loss was met in frame " << restoringFrame;
         }
         EXPECT_EQ(testing_controls::LiveGdiObjects(), gdiObjectsAfterSetUp) << "frame " << frame;
         EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), directDrawObjectsAfterSetUp)
@@ -160,10 +164,10 @@ private:
             lossPending = false;
         }
         if (Chance(BUSY_CHANCE)) {
-            IDirectDrawSurface7* const surfaces[] = {primarySurface,  backBuffer,
-                                                     backImageSurface, stringsSurface,
-                                                     titleSurface,    charSurface};
-            testing_controls::MakeSurfaceBusy(surfaces[Between(0, std::size(surfaces) - 1)],
+            IDirectDrawSurface7* const surfaces[] = {primarySurface, backBuffer,   backImageSurface,
+                                                     stringsSurface, titleSurface, charSurface};
+            int last = static_cast<int>(std::size(surfaces)) - 1;
+            testing_controls::MakeSurfaceBusy(surfaces[Between(0, last)],
                                               Between(1, MOST_BUSY_CALLS));
             ++counts.busySpells;
         }
@@ -181,7 +185,7 @@ private:
     }
 
     int frames;
-    BYTE garbage;
+    const BYTE& garbage;
     std::mt19937 random{SOAK_SEED};
     SoakCounts counts;
     int framesShownBefore = 0;
@@ -198,14 +202,10 @@ TEST(Soak, LostAndBusySurfacesLeaveNoLeakNoErrorAndAWholePicture)
 {
     int frames = SoakFrames();
     BYTE garbage = 0;
-    Soak soak(frames, 0);
+    Soak soak(frames, garbage);
     auto started = std::chrono::steady_clock::now();
     int code = frames::RunProgram([&](int turn) { soak.Turn(turn); },
-                                  [&] {
-                                      garbage = RestoredGarbage();
-                                      soak = Soak(frames, garbage);
-                                  },
-                                  frames + 1);
+                                  [&] { garbage = RestoredGarbage(); }, frames + 10);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -226,9 +226,10 @@ TEST(Soak, LostAndBusySurfacesLeaveNoLeakNoErrorAndAWholePicture)
     EXPECT_GT(counts.restoreFailures, 0);
     EXPECT_GT(counts.gamesStarted, 0);
     EXPECT_GT(counts.framesShown, frames / 2);
-    std::printf("soak: %d frames in %.1f s, %d shown, %d losses (%d with failing restores), "
-                "%d busy spells, %d games, garbage index %d\n",
-                frames, seconds, counts.framesShown, counts.losses, counts.restoreFailures,
-                counts.busySpells, counts.gamesStarted, garbage);
+    std::printf(
+        "soak: %d frames in %.1f s, %d shown, %d losses (%d with failing restores), "
+        "%d busy spells, %d games, garbage index %d\n",
+        frames, seconds, counts.framesShown, counts.losses, counts.restoreFailures,
+        counts.busySpells, counts.gamesStarted, garbage);
 }
 }  // namespace

@@ -23,9 +23,9 @@ void RequireSound(const Bitmap& bitmap)
     fuzz_input::Require(bitmap.width >= 1 && bitmap.width <= LARGEST_SIDE && bitmap.height >= 1 &&
                             bitmap.height <= LARGEST_SIDE,
                         "a bitmap read has a size the reader allows");
-    fuzz_input::Require(bitmap.pixels.size() ==
-                            static_cast<std::size_t>(bitmap.width) * bitmap.height,
-                        "a bitmap read holds one index per pixel");
+    fuzz_input::Require(
+        bitmap.pixels.size() == static_cast<std::size_t>(bitmap.width) * bitmap.height,
+        "a bitmap read holds one index per pixel");
 }
 
 bool SamePicture(const Bitmap& a, const Bitmap& b)

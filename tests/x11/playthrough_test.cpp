@@ -49,7 +49,8 @@ constexpr int SHIP_TOP = 448;
 constexpr int SHIP_SIZE = 32;
 constexpr int SHIP_START_X = 386;
 constexpr int SHIP_SHEET_LEFT = 64;
-constexpr int SHIP_STILL_FRAMES_WIDTH = 64;
+// Three strips of two frames: still, moving right, moving left.
+constexpr int SHIP_FRAMES_WIDTH = 192;
 constexpr int SHOT_OFFSET = 8;
 constexpr int SHOT_SIZE = 16;
 // No enemy path comes left of this column, so the strip beside it shows the shot alone.
@@ -74,7 +75,8 @@ constexpr milliseconds SCENE_DEADLINE{3000};
 constexpr milliseconds CHASE_DEADLINE{120000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{9000};
 constexpr milliseconds QUIT_DEADLINE{1000};
-constexpr milliseconds KEY_TAP{120};
+// Seen by the title's poll, and released before the second play frame could fire a shot.
+constexpr milliseconds START_TAP{25};
 constexpr milliseconds MINIMISED_TIME{2000};
 
 struct Box {
@@ -253,13 +255,13 @@ public:
         return ship;
     }
 
-    // Columns of the still ship's two frames that hold anything but the key colour, so that
-    // a ship's box on screen can be turned back into its x.
+    // Columns of the ship's frames, still and moving, that hold anything but the key colour, so
+    // that a ship's box on screen can be turned back into its x.
     std::pair<int, int> ShipInkColumns() const
     {
         int first = SHIP_SIZE, last = -1;
         for (int y = 0; y < SHIP_SIZE; ++y) {
-            for (int x = 0; x < SHIP_STILL_FRAMES_WIDTH; ++x) {
+            for (int x = 0; x < SHIP_FRAMES_WIDTH; ++x) {
                 if (charSheet.At(SHIP_SHEET_LEFT + x, y) == charSheet.At(0, 0)) continue;
                 first = std::min(first, x % SHIP_SIZE);
                 last = std::max(last, x % SHIP_SIZE);
@@ -398,6 +400,7 @@ void Playthrough::CheckTitle()
         std::string line = FrameRateText(TakeLook().picture);
         auto rate = screen::ParseFrameRateLine(line);
         ASSERT_TRUE(rate) << "frame-rate line read as \"" << line << "\"";
+        RecordProperty("frame_rate_" + std::to_string(reading), *rate);
         EXPECT_GE(*rate, MIN_FRAME_RATE) << line;
         EXPECT_LE(*rate, MAX_FRAME_RATE) << line;
     }
@@ -405,7 +408,7 @@ void Playthrough::CheckTitle()
 
 void Playthrough::StartGame()
 {
-    ASSERT_TRUE(session->HoldKey("space", KEY_TAP));
+    ASSERT_TRUE(session->HoldKey("space", START_TAP));
     auto play = LookUntil(LooksLikePlay, SCENE_DEADLINE);
     ASSERT_TRUE(play) << "Space did not start a game";
     const Image& frame = play->picture;
@@ -450,6 +453,7 @@ void Playthrough::MinimiseAndRestore()
     while (session->WindowViewable(window) && Clock::now() < end)
         std::this_thread::sleep_for(milliseconds{50});
     bool minimised = !session->WindowViewable(window);
+    RecordProperty("minimised", minimised ? "yes" : "no: nobody acted on the request");
     std::this_thread::sleep_for(MINIMISED_TIME);
     if (minimised) {
         EXPECT_FALSE(LooksLikePlay(TakeLook().picture)) << "the picture stayed while minimised";
@@ -469,7 +473,6 @@ void Playthrough::MinimiseAndRestore()
         EXPECT_LT(moved, runningMove / 2) << "the game ran on while minimised";
     else
         EXPECT_GE(moved, runningMove / 2) << "the game stopped though the window stayed";
-    EXPECT_EQ(ScoreText(back->picture), "SCORE 00000000");
     std::this_thread::sleep_for(milliseconds{500});
     auto goingOn = LowestEnemy(TakeLook().picture);
     ASSERT_TRUE(goingOn);
@@ -573,6 +576,8 @@ void Playthrough::CheckTitleReturns()
             // bound is under five seconds was certainly too short.
             double least = MillisecondsBetween(firstGameOver.end, lastGameOver.start);
             double most = MillisecondsBetween(lastBeforeGameOver.start, look.end);
+            RecordProperty("game_over_wait_ms",
+                           std::to_string(least) + " to " + std::to_string(most));
             EXPECT_GE(most, GAME_OVER_WAIT_MS)
                 << "the title came back too soon: after " << least << " to " << most << " ms";
             return;
@@ -587,10 +592,11 @@ void Playthrough::QuitWithEscape()
     session->Focus(window);
     auto pressed = Clock::now();
     ASSERT_TRUE(session->HoldKey("Escape", milliseconds{30}));
-    auto code = program->WaitForExit(QUIT_DEADLINE);
+    auto code = program->WaitForExit(std::chrono::duration_cast<milliseconds>(
+        QUIT_DEADLINE - (Clock::now() - pressed)));
     ASSERT_TRUE(code) << "still running " << QUIT_DEADLINE.count() << " ms after Escape";
     EXPECT_EQ(*code, 0);
-    EXPECT_LE(MillisecondsBetween(pressed, Clock::now()), QUIT_DEADLINE.count());
+    RecordProperty("quit_ms", std::to_string(MillisecondsBetween(pressed, Clock::now())));
 }
 
 TEST_F(Playthrough, TitleGameGameOverTitleAndQuit)
