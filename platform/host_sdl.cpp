@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/host.h"
@@ -336,6 +337,16 @@ void ShowDrawnPicture()
         SDL_UpdateWindowSurfaceRects(window, &screen.picture, 1);
     }
 }
+// SDL falls back to drivers that draw nowhere when no display answers; a player would see
+// nothing, so only a driver asked for by name may be one of those.
+bool HasRealDisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool drawsNowhere = driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+                        std::strcmp(driver, "dummy") == 0;
+    return !drawsNowhere || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 }  // namespace
 
 namespace host {
@@ -350,6 +361,10 @@ bool OpenWindow(const char* title)
     // X server.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
+        return false;
+    }
+    if (!HasRealDisplay()) {
+        std::fprintf(stderr, "TORVAK: no display to show the game on (is DISPLAY set?)\n");
         return false;
     }
     SDL_DisplayMode desktop;

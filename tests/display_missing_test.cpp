@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "tests/support/program_runs.h"
@@ -24,6 +25,11 @@ struct Case {
     // DISPLAY is always taken away first; a non-empty value puts it back pointing there.
     const char* display;
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DisplayMissing : public testing::TestWithParam<Case> {};
 

@@ -53,10 +53,16 @@ constexpr int EYES_TOP_ROW = 1;
 constexpr int EYES_LEFT = 8;
 constexpr int PUPIL_TOP_ROW = 3;
 constexpr int PUPIL_ROWS = 3;
+constexpr int PUPIL_WIDTH = 2;
+constexpr int PUPIL_OFFSET = 3;  // from the eye's left edge when looking ahead
+constexpr int STALK_WIDTH = 4;
 constexpr int COLLAR_TOP_ROW = 19;
 constexpr int COLLAR_LEFT = 10;
 constexpr int MOUND_TOP_ROW = 23;
+constexpr int MOUND_ROWS = 9;
+constexpr int SPROUT_FRAMES = 6;
 constexpr int LEAF_TOP_ROW = 12;
+constexpr int LEAF_STEM_ROW = 2;  // the leaf's row that meets the stalk
 constexpr uint32_t GRIT_SPACING = 9;
 
 const Legend SPROUT_LEGEND{
@@ -81,8 +87,8 @@ const Grid LEAF{
 
 // Half-widths of the mound by row, left and right of the stalk, and its shading.
 struct MoundShape {
-    std::array<int, 9> leftReach;
-    std::array<int, 9> rightReach;
+    std::array<int, MOUND_ROWS> leftReach;
+    std::array<int, MOUND_ROWS> rightReach;
 };
 
 constexpr MoundShape UPRIGHT_MOUND{{3, 6, 8, 9, 10, 11, 11, 12, 12},
@@ -105,7 +111,7 @@ SpriteColour MoundShade(int x, int row, int left, int right)
 
 void DrawMound(Sheet& sheet, int frameLeft, const MoundShape& shape, bool mirrored)
 {
-    for (int row = 0; row < 9; ++row) {
+    for (int row = 0; row < MOUND_ROWS; ++row) {
         int left = SPROUT_CENTRE - shape.leftReach[row];
         int right = SPROUT_CENTRE - 1 + shape.rightReach[row];
         int y = SPROUT_TOP + MOUND_TOP_ROW + row;
@@ -133,14 +139,15 @@ int LeanAt(int row, int lean)
 // The stalk is laid out first and outlined after, so its outline stays closed where it leans.
 void DrawStalk(Sheet& sheet, int frameLeft, int lean, bool mirrored)
 {
-    static constexpr std::array<SpriteColour, 4> ACROSS{STALK_LIGHT, STALK_MID, STALK_MID,
-                                                        STALK_DARK};
+    static constexpr std::array<SpriteColour, STALK_WIDTH> ACROSS{STALK_LIGHT, STALK_MID, STALK_MID,
+                                                                  STALK_DARK};
     constexpr int LAST_ROW = STALK_BASE_ROW + 2;
     std::array<std::array<int, SPROUT_SIZE>, SPROUT_SIZE> across;
     for (auto& row : across) row.fill(-1);
     for (int row = STALK_TOP_ROW; row <= LAST_ROW; ++row) {
         int offset = row > STALK_BASE_ROW ? 0 : LeanAt(row, lean);
-        for (int i = 0; i < 4; ++i) across[row][SPROUT_CENTRE - 2 + offset + i] = i;
+        for (int i = 0; i < STALK_WIDTH; ++i)
+            across[row][SPROUT_CENTRE - STALK_WIDTH / 2 + offset + i] = i;
     }
     for (int row = STALK_TOP_ROW; row <= LAST_ROW; ++row) {
         for (int x = 1; x < SPROUT_SIZE - 1; ++x) {
@@ -156,17 +163,21 @@ void DrawStalk(Sheet& sheet, int frameLeft, int lean, bool mirrored)
     }
 }
 
+// Where a part of the given width starts once the frame is mirrored.
+int PlacedLeft(int left, int width, bool mirrored)
+{
+    return mirrored ? SPROUT_SIZE - left - width : left;
+}
+
 void DrawEyes(Sheet& sheet, int frameLeft, int lean, int gaze, bool mirrored)
 {
     for (int eye = 0; eye < 2; ++eye) {
         int left = EYES_LEFT + lean + eye * static_cast<int>(EYE[0].size());
-        int drawnLeft = mirrored ? SPROUT_SIZE - left - static_cast<int>(EYE[0].size()) : left;
-        DrawGrid(sheet, frameLeft + drawnLeft, SPROUT_TOP + EYES_TOP_ROW, EYE, SPROUT_LEGEND,
-                 false);
-        int pupil = left + 3 + gaze;
-        int drawnPupil = mirrored ? SPROUT_SIZE - 2 - pupil : pupil;
+        DrawGrid(sheet, frameLeft + PlacedLeft(left, static_cast<int>(EYE[0].size()), mirrored),
+                 SPROUT_TOP + EYES_TOP_ROW, EYE, SPROUT_LEGEND, false);
+        int drawnPupil = PlacedLeft(left + PUPIL_OFFSET + gaze, PUPIL_WIDTH, mirrored);
         for (int row = 0; row < PUPIL_ROWS; ++row) {
-            for (int dx = 0; dx < 2; ++dx)
+            for (int dx = 0; dx < PUPIL_WIDTH; ++dx)
                 Put(sheet, frameLeft + drawnPupil + dx,
                     SPROUT_TOP + EYES_TOP_ROW + PUPIL_TOP_ROW + row, PUPIL);
         }
@@ -183,11 +194,11 @@ void DrawSprout(Sheet& sheet, int frameLeft, const SproutPose& pose, bool mirror
 {
     DrawMound(sheet, frameLeft, *pose.mound, mirrored);
     DrawStalk(sheet, frameLeft, pose.lean, mirrored);
-    int leafLeft = SPROUT_CENTRE - 3 - static_cast<int>(LEAF[0].size()) + 1 +
-                   LeanAt(LEAF_TOP_ROW + 2, pose.lean);
-    DrawGrid(sheet,
-             frameLeft +
-                 (mirrored ? SPROUT_SIZE - leafLeft - static_cast<int>(LEAF[0].size()) : leafLeft),
+    int leafWidth = static_cast<int>(LEAF[0].size());
+    // The leaf's last column lies on the stalk's left outline, wherever the stalk leans.
+    int leafLeft = SPROUT_CENTRE - STALK_WIDTH / 2 - leafWidth +
+                   LeanAt(LEAF_TOP_ROW + LEAF_STEM_ROW, pose.lean);
+    DrawGrid(sheet, frameLeft + PlacedLeft(leafLeft, leafWidth, mirrored),
              SPROUT_TOP + LEAF_TOP_ROW, LEAF, SPROUT_LEGEND, mirrored);
     DrawGrid(sheet, frameLeft + COLLAR_LEFT, SPROUT_TOP + COLLAR_TOP_ROW, COLLAR, SPROUT_LEGEND,
              mirrored);
@@ -203,7 +214,7 @@ void DrawSprouts(Sheet& sheet)
         {-3, 1, &PUSHED_MOUND},
         {-4, 1, &PUSHED_MOUND},
     }};
-    for (int frame = 0; frame < 6; ++frame) {
+    for (int frame = 0; frame < SPROUT_FRAMES; ++frame) {
         int left = SPROUT_FIRST_LEFT + frame * SPROUT_SIZE;
         bool mirrored = frame >= 4;
         DrawSprout(sheet, left, poses[mirrored ? frame - 2 : frame], mirrored);

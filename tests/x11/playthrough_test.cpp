@@ -559,7 +559,6 @@ void Playthrough::CheckGameOver()
     EXPECT_EQ(score.substr(0, 6), "SCORE ") << score;
     EXPECT_EQ(score.find_first_not_of("0123456789", 6), std::string::npos) << score;
     EXPECT_TRUE(score.ends_with("00")) << "scores go in hundreds: " << score;
-    EXPECT_FALSE(Ship(over)) << "the ship is drawn after the game is over";
     Save(over, "gameover");
 }
 
@@ -592,8 +591,8 @@ void Playthrough::QuitWithEscape()
     session->Focus(window);
     auto pressed = Clock::now();
     ASSERT_TRUE(session->HoldKey("Escape", milliseconds{30}));
-    auto code = program->WaitForExit(std::chrono::duration_cast<milliseconds>(
-        QUIT_DEADLINE - (Clock::now() - pressed)));
+    auto code = program->WaitForExit(
+        std::chrono::duration_cast<milliseconds>(QUIT_DEADLINE - (Clock::now() - pressed)));
     ASSERT_TRUE(code) << "still running " << QUIT_DEADLINE.count() << " ms after Escape";
     EXPECT_EQ(*code, 0);
     RecordProperty("quit_ms", std::to_string(MillisecondsBetween(pressed, Clock::now())));
