@@ -28,6 +28,10 @@ void* operator new(std::size_t size)
     return memory;
 }
 
+// The compiler cannot see that this operator new allocates with malloc, so it takes the free
+// below for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
@@ -36,6 +40,7 @@ void operator delete(void* memory, std::size_t) noexcept
 {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 class PlayAllocationTest : public headless::HeadlessGame {
