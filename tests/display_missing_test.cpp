@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -37,12 +38,16 @@ TEST_P(DisplayMissing, SaysWhyOnStandardErrorAndEndsWithCodeOne)
 {
     // A driver forced from outside would choose for the program; a real user has none set.
     auto environment = runs::EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    // In a sanitizer build the program's own exit status must not carry a leak of libdbus.
+    environment = runs::WithVariable(
+        environment, "LSAN_OPTIONS",
+        "suppressions=" + std::string(std::getenv("TORVAK_SOURCE_DIR")) + "/tests/lsan.supp");
     if (*GetParam().display != '\0')
         environment = runs::WithVariable(environment, "DISPLAY", GetParam().display);
-    std::string directory = runs::MakeTemporaryDirectory("torvak_no_display_");
-    ASSERT_FALSE(directory.empty());
+    runs::TestDirectory directory("torvak_no_display_");
+    ASSERT_FALSE(directory.Path().empty());
 
-    auto program = runs::Child::Start({TORVAK_PROGRAM}, directory, environment);
+    auto program = runs::Child::Start({TORVAK_PROGRAM}, directory.Path(), environment);
     auto code = program.WaitForExit(EXIT_DEADLINE);
 
     ASSERT_TRUE(code) << "still running after " << EXIT_DEADLINE.count() << " ms";

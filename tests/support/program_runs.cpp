@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -50,6 +53,11 @@ std::string MakeTemporaryDirectory(const std::string& prefix)
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/" + prefix + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
+}
+
+TestDirectory::~TestDirectory()
+{
+    if (!path.empty() && !testing::Test::HasFailure()) std::filesystem::remove_all(path);
 }
 
 std::string ReadTextFile(const std::string& path)

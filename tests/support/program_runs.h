@@ -15,6 +15,20 @@ using std::chrono::milliseconds;
 
 // A fresh directory under the system's temporary directory, made with mkdtemp.
 std::string MakeTemporaryDirectory(const std::string& prefix);
+
+// A fresh directory for one test, removed at its end unless the test failed, so that what the
+// program wrote there is at hand when it did.
+class TestDirectory {
+public:
+    explicit TestDirectory(const std::string& prefix) : path(MakeTemporaryDirectory(prefix)) {}
+    TestDirectory(const TestDirectory&) = delete;
+    TestDirectory& operator=(const TestDirectory&) = delete;
+    ~TestDirectory();
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
 std::string ReadTextFile(const std::string& path);
 
 // The test's own environment without the named variables, as NAME=value lines.

@@ -111,6 +111,12 @@ bool Session::HoldKey(const std::string& key, runs::milliseconds time)
     return KeyUp(key);
 }
 
+bool Session::TapKey(const std::string& key, runs::milliseconds time)
+{
+    std::string seconds = std::to_string(time.count() / 1000.0);
+    return Xdotool("keydown " + key + " sleep " + seconds + " keyup " + key).status == 0;
+}
+
 bool Session::Minimise(const std::string& window)
 {
     return Xdotool("windowminimize --sync " + window).status == 0;

@@ -43,6 +43,8 @@ public:
     bool KeyUp(const std::string& key);
     // Holds the key for the given time, long enough for the game's per-frame poll to see it.
     bool HoldKey(const std::string& key, runs::milliseconds time);
+    // Presses and releases the key from one xdotool run, so the hold is as short as asked.
+    bool TapKey(const std::string& key, runs::milliseconds time);
     bool Minimise(const std::string& window);
     bool Restore(const std::string& window);
     // True when a window manager that supports activation is running.

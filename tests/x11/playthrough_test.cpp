@@ -75,9 +75,13 @@ constexpr milliseconds SCENE_DEADLINE{3000};
 constexpr milliseconds CHASE_DEADLINE{120000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{9000};
 constexpr milliseconds QUIT_DEADLINE{1000};
-// Seen by the title's poll, and released before the second play frame could fire a shot.
-constexpr milliseconds START_TAP{25};
+// Shorter than two frames: released before the second play frame could fire a shot, which
+// would take the first enemy away before the test has watched it.
+constexpr milliseconds START_TAP{12};
+constexpr int START_TAPS = 20;
+constexpr milliseconds START_TAP_WAIT{400};
 constexpr milliseconds MINIMISED_TIME{2000};
+constexpr milliseconds UNMAP_DEADLINE{1000};
 
 struct Box {
     int left = 0;
@@ -132,11 +136,10 @@ public:
 
     void StartProgram()
     {
-        std::string directory = runs::MakeTemporaryDirectory("torvak_playthrough_");
-        ASSERT_FALSE(directory.empty());
+        directory.emplace("torvak_playthrough_");
+        ASSERT_FALSE(directory->Path().empty());
         program.emplace(
-            runs::Child::Start({TORVAK_PROGRAM}, directory, runs::EnvironmentWithout({})));
-        startedAt = Clock::now();
+            runs::Child::Start({TORVAK_PROGRAM}, directory->Path(), runs::EnvironmentWithout({})));
         auto found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE);
         ASSERT_TRUE(found) << "no window titled TORVAK; standard error:\n"
                            << program->StandardError();
@@ -357,10 +360,10 @@ public:
     void QuitWithEscape();
 
     std::optional<xsession::Session> session;
+    std::optional<runs::TestDirectory> directory;
     std::optional<runs::Child> program;
     std::string window;
     screen::Placement placement;
-    Clock::time_point startedAt;
     screen::Bitmap backImage, stringsSheet, titleSheet, charSheet;
     Rgb gameOverColour{};
     std::string shotsDirectory;
@@ -408,8 +411,12 @@ void Playthrough::CheckTitle()
 
 void Playthrough::StartGame()
 {
-    ASSERT_TRUE(session->HoldKey("space", START_TAP));
-    auto play = LookUntil(LooksLikePlay, SCENE_DEADLINE);
+    // A tap shorter than a frame may fall between two polls of the title; it is tried again.
+    std::optional<Look> play;
+    for (int tap = 0; tap < START_TAPS && !play; ++tap) {
+        ASSERT_TRUE(session->TapKey("space", START_TAP));
+        play = LookUntil(LooksLikePlay, START_TAP_WAIT);
+    }
     ASSERT_TRUE(play) << "Space did not start a game";
     const Image& frame = play->picture;
     int notStrip = 0;
@@ -446,12 +453,13 @@ void Playthrough::CheckEnemiesComeDown()
 
 void Playthrough::MinimiseAndRestore()
 {
-    auto before = LowestEnemy(TakeLook().picture);
+    Look start = TakeLook();
+    auto before = LowestEnemy(start.picture);
     ASSERT_TRUE(before);
     ASSERT_TRUE(session->Minimise(window));
-    auto end = Clock::now() + SCENE_DEADLINE;
+    auto end = Clock::now() + UNMAP_DEADLINE;
     while (session->WindowViewable(window) && Clock::now() < end)
-        std::this_thread::sleep_for(milliseconds{50});
+        std::this_thread::sleep_for(milliseconds{20});
     bool minimised = !session->WindowViewable(window);
     RecordProperty("minimised", minimised ? "yes" : "no: nobody acted on the request");
     std::this_thread::sleep_for(MINIMISED_TIME);
@@ -468,11 +476,13 @@ void Playthrough::MinimiseAndRestore()
     auto after = LowestEnemy(back->picture);
     ASSERT_TRUE(after);
     int moved = after->bottom - before->bottom;
-    int runningMove = static_cast<int>(MINIMISED_TIME.count()) * SHIP_STEPS_PER_SECOND / 1000;
+    double seconds = MillisecondsBetween(start.end, back->start) / 1000;
+    int pausedMove = static_cast<int>(MINIMISED_TIME.count()) * SHIP_STEPS_PER_SECOND / 1000;
     if (minimised)
-        EXPECT_LT(moved, runningMove / 2) << "the game ran on while minimised";
+        EXPECT_LT(moved, pausedMove / 2) << "the game ran on while minimised";
     else
-        EXPECT_GE(moved, runningMove / 2) << "the game stopped though the window stayed";
+        EXPECT_GE(moved, seconds * SHIP_STEPS_PER_SECOND / 2)
+            << "the game stopped though the window stayed, " << seconds << " s";
     std::this_thread::sleep_for(milliseconds{500});
     auto goingOn = LowestEnemy(TakeLook().picture);
     ASSERT_TRUE(goingOn);

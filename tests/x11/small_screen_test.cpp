@@ -41,15 +41,16 @@ bool AllNear(const screen::Image& shot, std::span<const Point> points, Rgb colou
 
 TEST(SmallScreen, ShowsTheWholePictureScaledDown)
 {
-    std::string directory = runs::MakeTemporaryDirectory("torvak_small_screen_");
-    ASSERT_FALSE(directory.empty());
-    auto server = xsession::StartXServer(SCREEN_WIDTH, SCREEN_HEIGHT, directory);
+    runs::TestDirectory serverDirectory("torvak_small_screen_server_");
+    ASSERT_FALSE(serverDirectory.Path().empty());
+    auto server = xsession::StartXServer(SCREEN_WIDTH, SCREEN_HEIGHT, serverDirectory.Path());
     ASSERT_TRUE(server) << "no Xvfb of " << SCREEN_WIDTH << "x" << SCREEN_HEIGHT;
     xsession::Session session(server->display);
 
-    std::string programDirectory = runs::MakeTemporaryDirectory("torvak_small_screen_program_");
+    runs::TestDirectory programDirectory("torvak_small_screen_");
+    ASSERT_FALSE(programDirectory.Path().empty());
     auto program =
-        runs::Child::Start({TORVAK_PROGRAM}, programDirectory,
+        runs::Child::Start({TORVAK_PROGRAM}, programDirectory.Path(),
                            runs::WithVariable(runs::EnvironmentWithout({"WAYLAND_DISPLAY"}),
                                               "DISPLAY", server->display));
     auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE);

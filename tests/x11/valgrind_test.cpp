@@ -31,8 +31,8 @@ TEST(Valgrind, TitleAndPlayWithoutErrorsOrDefiniteLeaks)
     const char* display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr) << "runs under an X server (scripts/test uses xvfb-run)";
     xsession::Session session(display);
-    std::string directory = runs::MakeTemporaryDirectory("torvak_valgrind_");
-    ASSERT_FALSE(directory.empty());
+    runs::TestDirectory directory("torvak_valgrind_");
+    ASSERT_FALSE(directory.Path().empty());
     std::string suppressions =
         std::string(std::getenv("TORVAK_SOURCE_DIR")) + "/tests/valgrind.supp";
 
@@ -40,7 +40,7 @@ TEST(Valgrind, TitleAndPlayWithoutErrorsOrDefiniteLeaks)
         {"/usr/bin/valgrind", "--error-exitcode=" + std::to_string(VALGRIND_FOUND_ERRORS),
          "--errors-for-leak-kinds=definite", "--leak-check=full", "--suppressions=" + suppressions,
          TORVAK_PROGRAM},
-        directory, runs::EnvironmentWithout({}));
+        directory.Path(), runs::EnvironmentWithout({}));
     // Asking the X server about windows many times a second while the slowed program connects
     // makes its connection fail; its last set-up line says when the window is there.
     auto end = runs::Clock::now() + WINDOW_DEADLINE;
