@@ -1,4 +1,5 @@
-// The CPU cost of showing one frame, beside a plain copy of its bytes and SDL's own 8-to-32 blit.
+// The CPU cost of showing one frame, beside a plain copy of its bytes and SDL's own 8-to-32 blit,
+// and of stretching it to a 1920x1080 screen, beside SDL's own linear stretch.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,10 @@ constexpr int PALETTE_SIZE = 256;
 constexpr int RUN_LENGTH = 37;
 constexpr unsigned NOISE_MULTIPLIER = 2654435761u;
 constexpr int NOISE_SHIFT = 24;
+// A 1920x1080 screen: doubled, then stretched to fill the height.
+constexpr int STRETCHED_WIDTH = 1440;
+constexpr int STRETCHED_HEIGHT = 1080;
+constexpr int DOUBLED = 2;
 
 std::vector<BYTE> MixedPicture()
 {
@@ -91,4 +96,48 @@ void BM_SdlBlit8To32(benchmark::State& state)
     SDL_FreeSurface(source);
 }
 BENCHMARK(BM_SdlBlit8To32);
+
+// A whole frame, as after a new palette: nothing of the last one is reused.
+void BM_StretchFrame(benchmark::State& state)
+{
+    const std::vector<BYTE> picture = MixedPicture();
+    const std::vector<PALETTEENTRY> palette = RampPalette();
+    std::vector<std::uint32_t> dest(STRETCHED_WIDTH * STRETCHED_HEIGHT);
+    platform::PictureView view;
+    platform::SizePictureView(view, STRETCHED_WIDTH, STRETCHED_HEIGHT);
+    for (auto _ : state) {
+        platform::ForgetDrawnPicture(view);
+        platform::DrawPicture(view, picture.data(), platform::PICTURE_WIDTH, palette.data(),
+                              dest.data(), STRETCHED_WIDTH * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StretchFrame);
+
+// The same with SDL: our doubling, then SDL's linear stretch of the doubled picture.
+void BM_SdlStretchLinear(benchmark::State& state)
+{
+    const std::vector<BYTE> picture = MixedPicture();
+    const std::vector<PALETTEENTRY> palette = RampPalette();
+    SDL_Surface* doubled = SDL_CreateRGBSurfaceWithFormat(0, platform::PICTURE_WIDTH * DOUBLED,
+                                                          platform::PICTURE_HEIGHT * DOUBLED, 32,
+                                                          SDL_PIXELFORMAT_XRGB8888);
+    SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, STRETCHED_WIDTH, STRETCHED_HEIGHT, 32,
+                                                       SDL_PIXELFORMAT_XRGB8888);
+    if (doubled == nullptr || dest == nullptr) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    for (auto _ : state) {
+        platform::ConvertPicture(picture.data(), platform::PICTURE_WIDTH, palette.data(), DOUBLED,
+                                 static_cast<std::uint32_t*>(doubled->pixels), doubled->pitch);
+        SDL_SoftStretchLinear(doubled, nullptr, dest, nullptr);
+        benchmark::DoNotOptimize(dest->pixels);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(dest);
+    SDL_FreeSurface(doubled);
+}
+BENCHMARK(BM_SdlStretchLinear);
 }  // namespace

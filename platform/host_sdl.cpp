@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/messages.h"
@@ -37,9 +38,9 @@ struct Screen {
     int width = 0;
     int height = 0;
     SDL_Rect picture = {};
-    int wholeScale = 1;
-    // The whole-pixel scaled picture, when a smooth stretch must follow.
-    SDL_Surface* wholePixels = nullptr;
+    platform::PictureView view;
+    // This frame's changed rectangles, on the window.
+    std::vector<SDL_Rect> changed;
     // A window-sized XRGB picture, when the window's own pixels are laid out otherwise.
     SDL_Surface* composed = nullptr;
     // False when a buffer could not be had: nothing is drawn until the next new surface.
@@ -197,6 +198,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             screen.repaintWhole = true;
+            platform::ForgetDrawnPicture(screen.view);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             screen.sizeChanged = true;
@@ -229,7 +231,6 @@ void TranslateEvent(const SDL_Event& event)
 
 void FreeScreenBuffers()
 {
-    SDL_FreeSurface(screen.wholePixels);
     SDL_FreeSurface(screen.composed);
     screen = Screen{};
 }
@@ -248,7 +249,7 @@ void PlacePicture(int width, int height)
     const int fittedHeight = fittedWidth * ASPECT_HEIGHT / ASPECT_WIDTH;
     screen.picture = {(width - fittedWidth) / 2, (height - fittedHeight) / 2, fittedWidth,
                       fittedHeight};
-    screen.wholeScale = std::max(1, fittedWidth / platform::PICTURE_WIDTH);
+    platform::SizePictureView(screen.view, std::max(1, fittedWidth), std::max(1, fittedHeight));
 }
 
 SDL_Surface* Target()
@@ -268,15 +269,7 @@ void LayOut(SDL_Surface* surface)
         screen.composed =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
     }
-    const int wholeWidth = platform::PICTURE_WIDTH * screen.wholeScale;
-    const int wholeHeight = platform::PICTURE_HEIGHT * screen.wholeScale;
-    const bool needsStretch = screen.picture.w != wholeWidth || screen.picture.h != wholeHeight;
-    if (needsStretch) {
-        screen.wholePixels = SDL_CreateRGBSurfaceWithFormat(0, wholeWidth, wholeHeight, 32,
-                                                            Target()->format->format);
-    }
-    screen.ready = (screen.composed != nullptr || IsXrgb(surface->format)) &&
-                   (screen.wholePixels != nullptr || !needsStretch);
+    screen.ready = screen.composed != nullptr || IsXrgb(surface->format);
     SDL_FillRect(surface, nullptr,
                  SDL_MapRGB(surface->format, BORDER_RED, BORDER_GREEN, BORDER_BLUE));
     screen.repaintWhole = true;
@@ -289,22 +282,20 @@ std::uint32_t* PixelAt(SDL_Surface* surface, int x, int y)
     return reinterpret_cast<std::uint32_t*>(row) + x;
 }
 
-void DrawPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+// Only what changed is drawn, copied out of the composed picture and handed to the window.
+void DrawFrame(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
 {
     SDL_Surface* target = Target();
-    if (screen.wholePixels != nullptr) {
-        platform::ConvertPicture(pixels, pitch, palette, screen.wholeScale,
-                                 static_cast<std::uint32_t*>(screen.wholePixels->pixels),
-                                 screen.wholePixels->pitch);
-        SDL_SoftStretchLinear(screen.wholePixels, nullptr, target, &screen.picture);
-    } else {
-        platform::ConvertPicture(pixels, pitch, palette, screen.wholeScale,
-                                 PixelAt(target, screen.picture.x, screen.picture.y),
-                                 target->pitch);
-    }
-    if (screen.composed != nullptr) {
-        SDL_Rect place = screen.picture;
-        SDL_BlitSurface(screen.composed, &screen.picture, screen.surface, &place);
+    const std::vector<platform::ShownRect>& drawn =
+        platform::DrawPicture(screen.view, pixels, pitch, palette,
+                              PixelAt(target, screen.picture.x, screen.picture.y), target->pitch);
+    for (const platform::ShownRect& rect : drawn) {
+        SDL_Rect place = {screen.picture.x + rect.x, screen.picture.y + rect.y, rect.width,
+                          rect.height};
+        screen.changed.push_back(place);
+        if (screen.composed != nullptr) {
+            SDL_BlitSurface(screen.composed, &screen.changed.back(), screen.surface, &place);
+        }
     }
 }
 
@@ -333,8 +324,9 @@ void ShowDrawnPicture()
     if (screen.repaintWhole) {
         SDL_UpdateWindowSurface(window);
         screen.repaintWhole = false;
-    } else {
-        SDL_UpdateWindowSurfaceRects(window, &screen.picture, 1);
+    } else if (!screen.changed.empty()) {
+        SDL_UpdateWindowSurfaceRects(window, screen.changed.data(),
+                                     static_cast<int>(screen.changed.size()));
     }
 }
 // SDL falls back to drivers that draw nowhere when no display answers; a player would see
@@ -480,8 +472,9 @@ void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
             surface->h != screen.height) {
             LayOut(surface);
         }
+        screen.changed.clear();
         if (screen.ready) {
-            DrawPicture(pixels, pitch, palette);
+            DrawFrame(pixels, pitch, palette);
         }
         ShowDrawnPicture();
     }

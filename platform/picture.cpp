@@ -1,8 +1,10 @@
-// Palette lookup and whole-pixel scaling of the 8-bit picture into 32-bit pixels.
+// Palette lookup, whole-pixel scaling and the smooth stretch of the 8-bit picture into 32-bit
+// pixels, and finding the rows that changed since the last frame drawn.
 #include "platform/picture.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -13,10 +15,11 @@
 namespace platform {
 namespace {
 constexpr std::uint32_t OPAQUE = 0xFF000000u;
-constexpr int PALETTE_SIZE = 256;
+constexpr int PALETTE_SIZE = PALETTE_ENTRIES;
 
 using PaletteTable = std::array<std::uint32_t, PALETTE_SIZE>;
-using RowConverter = void (*)(const BYTE* source, const PaletteTable& table, std::uint32_t* dest);
+using RowConverter = void (*)(const BYTE* source, const PaletteTable& table, int count,
+                              std::uint32_t* dest);
 
 PaletteTable BuildTable(const PALETTEENTRY* palette)
 {
@@ -28,9 +31,10 @@ PaletteTable BuildTable(const PALETTEENTRY* palette)
     return table;
 }
 
-void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, std::uint32_t* dest)
+void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, int count,
+                       std::uint32_t* dest)
 {
-    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+    for (int x = 0; x < count; ++x) {
         dest[x] = table[source[x]];
     }
 }
@@ -48,10 +52,9 @@ constexpr int SELECT_BIT_7 = 1 << 7;
 constexpr __mmask16 ALL_LANES = 0xFFFF;
 
 __attribute__((target("avx512f"))) void ConvertRowByPermutes(const BYTE* source,
-                                                             const PaletteTable& table,
+                                                             const PaletteTable& table, int count,
                                                              std::uint32_t* dest)
 {
-    static_assert(PICTURE_WIDTH % LANES == 0);
     __m512i tableParts[TABLE_REGISTERS];
     for (int i = 0; i < TABLE_REGISTERS; ++i) {
         tableParts[i] = _mm512_loadu_si512(table.data() + i * LANES);
@@ -59,7 +62,8 @@ __attribute__((target("avx512f"))) void ConvertRowByPermutes(const BYTE* source,
     const __m512i bit5 = _mm512_set1_epi32(SELECT_BIT_5);
     const __m512i bit6 = _mm512_set1_epi32(SELECT_BIT_6);
     const __m512i bit7 = _mm512_set1_epi32(SELECT_BIT_7);
-    for (int x = 0; x < PICTURE_WIDTH; x += LANES) {
+    const int vectorEnd = count - count % LANES;
+    for (int x = 0; x < vectorEnd; x += LANES) {
         // The zero-masking form: the plain one trips GCC's uninitialised-value warning.
         const __m512i indices = _mm512_maskz_cvtepu8_epi32(
             ALL_LANES, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)));
@@ -78,6 +82,7 @@ __attribute__((target("avx512f"))) void ConvertRowByPermutes(const BYTE* source,
         const __m512i above128 = _mm512_mask_blend_epi32(high6, above128a, above128b);
         _mm512_storeu_si512(dest + x, _mm512_mask_blend_epi32(high7, below128, above128));
     }
+    ConvertRowByLoads(source + vectorEnd, table, count - vectorEnd, dest + vectorEnd);
 }
 
 RowConverter ChooseRowConverter()
@@ -95,51 +100,381 @@ const RowConverter convertRow = ChooseRowConverter();
 
 // Doubling is the common case (screens from 1280x960 to below 1920x1440); written so that the
 // compiler turns it into vector stores.
-void WidenRowByTwo(const std::uint32_t* __restrict row, std::uint32_t* __restrict dest)
+void WidenRowByTwo(const std::uint32_t* __restrict row, int count, std::uint32_t* __restrict dest)
 {
-    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+    for (int x = 0; x < count; ++x) {
         dest[2 * x] = row[x];
         dest[2 * x + 1] = row[x];
     }
 }
 
-void WidenRow(const std::uint32_t* row, int scale, std::uint32_t* dest)
+void WidenRow(const std::uint32_t* row, int count, int scale, std::uint32_t* dest)
 {
     if (scale == 2) {
-        WidenRowByTwo(row, dest);
+        WidenRowByTwo(row, count, dest);
         return;
     }
-    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+    for (int x = 0; x < count; ++x) {
         std::fill_n(dest + x * scale, scale, row[x]);
     }
 }
-}  // namespace
 
-void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, int scale,
-                    std::uint32_t* dest, int destPitch)
+std::uint32_t* RowAt(std::uint32_t* pixels, int pitch, int y)
 {
-    const PaletteTable table = BuildTable(palette);
-    auto* destBytes = reinterpret_cast<unsigned char*>(dest);
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * pitch);
+}
+
+const BYTE* RowAt(const BYTE* pixels, int pitch, int y)
+{
+    return pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+}
+
+// Picture rows [top, bottom) and columns [left, right) that are drawn together.
+struct Band {
+    int top;
+    int bottom;
+    int left;
+    int right;
+};
+
+constexpr Band WHOLE_PICTURE = {0, PICTURE_HEIGHT, 0, PICTURE_WIDTH};
+
+void ConvertBand(const BYTE* pixels, int pitch, const PaletteTable& table, int scale,
+                 const Band& band, std::uint32_t* dest, int destPitch)
+{
+    const int count = band.right - band.left;
     if (scale == 1) {
-        for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-            convertRow(pixels + static_cast<std::ptrdiff_t>(y) * pitch, table,
-                       reinterpret_cast<std::uint32_t*>(destBytes + static_cast<std::ptrdiff_t>(y) *
-                                                                        destPitch));
+        for (int y = band.top; y < band.bottom; ++y) {
+            convertRow(RowAt(pixels, pitch, y) + band.left, table, count,
+                       RowAt(dest, destPitch, y) + band.left);
         }
         return;
     }
     // Scaled rows are built in cache and copied out whole: the copy writes the destination
     // faster than stores of single pixels would.
     std::uint32_t row[PICTURE_WIDTH];
-    std::vector<std::uint32_t> wideRow(static_cast<std::size_t>(PICTURE_WIDTH) * scale);
+    std::vector<std::uint32_t> wideRow(static_cast<std::size_t>(count) * scale);
     const std::size_t rowBytes = wideRow.size() * sizeof(std::uint32_t);
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        convertRow(pixels + static_cast<std::ptrdiff_t>(y) * pitch, table, row);
-        WidenRow(row, scale, wideRow.data());
+    for (int y = band.top; y < band.bottom; ++y) {
+        convertRow(RowAt(pixels, pitch, y) + band.left, table, count, row);
+        WidenRow(row, count, scale, wideRow.data());
         for (int i = 0; i < scale; ++i) {
-            const std::ptrdiff_t destRow = static_cast<std::ptrdiff_t>(y) * scale + i;
-            std::memcpy(destBytes + destRow * destPitch, wideRow.data(), rowBytes);
+            std::memcpy(RowAt(dest, destPitch, y * scale + i) + band.left * scale, wideRow.data(),
+                        rowBytes);
         }
     }
+}
+
+constexpr int WEIGHT_ONE = 256;
+constexpr std::uint32_t RED_BLUE = 0x00FF00FFu;
+constexpr std::uint32_t ALPHA_GREEN = 0xFF00FF00u;
+constexpr std::uint32_t HALF_WEIGHT_EACH = 0x00800080u;
+constexpr int CHANNEL_BITS = 8;
+
+// Two channels at a time, each in its own 16 bits: 255 * 256 + 128 still fits.
+std::uint32_t Blend(std::uint32_t first, std::uint32_t second, std::uint32_t weight)
+{
+    const std::uint32_t firstWeight = WEIGHT_ONE - weight;
+    const std::uint32_t redBlue =
+        (((first & RED_BLUE) * firstWeight + (second & RED_BLUE) * weight + HALF_WEIGHT_EACH) >>
+         CHANNEL_BITS) &
+        RED_BLUE;
+    const std::uint32_t alphaGreen =
+        (((first >> CHANNEL_BITS) & RED_BLUE) * firstWeight +
+         ((second >> CHANNEL_BITS) & RED_BLUE) * weight + HALF_WEIGHT_EACH) &
+        ALPHA_GREEN;
+    return redBlue | alphaGreen;
+}
+
+// Output pixel i samples the whole-pixel scaled line at (i + 1/2) * scaledLength / length - 1/2,
+// between its two neighbours; both are named by the picture pixel they were scaled from.
+std::vector<StretchTap> MakeTaps(int pictureLength, int scale, int length)
+{
+    const std::int64_t scaledLength = static_cast<std::int64_t>(pictureLength) * scale;
+    const std::int64_t denominator = 2 * static_cast<std::int64_t>(length);
+    std::vector<StretchTap> taps(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        const std::int64_t numerator =
+            (2 * static_cast<std::int64_t>(i) + 1) * scaledLength - length;
+        std::int64_t scaled = 0;
+        std::int64_t weight = 0;
+        if (numerator > 0) {
+            scaled = numerator / denominator;
+            weight = ((numerator % denominator) * WEIGHT_ONE + denominator / 2) / denominator;
+        }
+        if (weight == WEIGHT_ONE) {
+            ++scaled;
+            weight = 0;
+        }
+        scaled = std::min(scaled, scaledLength - 1);
+        const std::int64_t next = std::min(scaled + 1, scaledLength - 1);
+        const auto first = static_cast<std::uint16_t>(scaled / scale);
+        const auto second = static_cast<std::uint16_t>(next / scale);
+        const bool blends = first != second && weight != 0;
+        taps[i] = {first, blends ? second : first, static_cast<std::uint8_t>(blends ? weight : 0)};
+    }
+    return taps;
+}
+
+// The output positions [begin, end) whose taps reach picture positions [from, to); the taps
+// run in order, so both ends are found by halving.
+struct Reach {
+    int begin;
+    int end;
+};
+
+Reach ReachOf(const std::vector<StretchTap>& taps, int from, int to)
+{
+    const auto begin = std::partition_point(
+        taps.begin(), taps.end(), [from](const StretchTap& tap) { return tap.second < from; });
+    const auto end = std::partition_point(begin, taps.end(),
+                                          [to](const StretchTap& tap) { return tap.first < to; });
+    return {static_cast<int>(begin - taps.begin()), static_cast<int>(end - taps.begin())};
+}
+
+// Between picture pixels the whole-pixel scaling leaves runs of one colour: most taps copy.
+void StretchRow(const std::uint32_t* converted, const StretchTap* taps, int count,
+                std::uint32_t* dest)
+{
+    for (int x = 0; x < count; ++x) {
+        const StretchTap tap = taps[x];
+        dest[x] = tap.weight == 0 ? converted[tap.first]
+                                  : Blend(converted[tap.first], converted[tap.second], tap.weight);
+    }
+}
+
+void BlendRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
+               int count, std::uint32_t* dest)
+{
+    for (int x = 0; x < count; ++x) {
+        dest[x] = Blend(first[x], second[x], weight);
+    }
+}
+
+// The two picture rows, stretched across the band, that the output rows blend between; each is
+// stretched once, since output rows move down the picture in order.
+class StretchedRows {
+public:
+    StretchedRows(const BYTE* pixels, int pitch, const PaletteTable& table,
+                  const StretchTap* columnTaps, int count)
+        : pixels(pixels),
+          pitch(pitch),
+          table(table),
+          columnTaps(columnTaps),
+          count(count),
+          firstColumn(columnTaps[0].first),
+          columnCount(columnTaps[count - 1].second + 1 - firstColumn)
+    {
+        for (Slot& slot : slots) {
+            slot.pixels.resize(static_cast<std::size_t>(count));
+        }
+    }
+
+    const std::uint32_t* Row(int pictureRow, const std::uint32_t* keep)
+    {
+        for (Slot& slot : slots) {
+            if (slot.pictureRow == pictureRow) {
+                return slot.pixels.data();
+            }
+        }
+        // The row above the ones still wanted is the one to give up.
+        Slot* unwanted = &slots[0];
+        if (slots[0].pixels.data() == keep ||
+            (slots[1].pixels.data() != keep && slots[1].pictureRow < slots[0].pictureRow)) {
+            unwanted = &slots[1];
+        }
+        return Fill(*unwanted, pictureRow);
+    }
+
+private:
+    struct Slot {
+        int pictureRow = -1;
+        std::vector<std::uint32_t> pixels;
+    };
+
+    const std::uint32_t* Fill(Slot& slot, int pictureRow)
+    {
+        convertRow(RowAt(pixels, pitch, pictureRow) + firstColumn, table, columnCount,
+                   converted + firstColumn);
+        StretchRow(converted, columnTaps, count, slot.pixels.data());
+        slot.pictureRow = pictureRow;
+        return slot.pixels.data();
+    }
+
+    const BYTE* pixels;
+    int pitch;
+    const PaletteTable& table;
+    const StretchTap* columnTaps;
+    int count;
+    int firstColumn;
+    int columnCount;
+    std::uint32_t converted[PICTURE_WIDTH];
+    Slot slots[2];
+};
+
+// Returns the output rectangle drawn, empty when no output pixel samples the band.
+ShownRect StretchBand(const PictureView& view, const BYTE* pixels, int pitch,
+                      const PaletteTable& table, const Band& band, std::uint32_t* dest,
+                      int destPitch)
+{
+    const Reach columns = ReachOf(view.columnTaps, band.left, band.right);
+    const Reach rows = ReachOf(view.rowTaps, band.top, band.bottom);
+    const int count = columns.end - columns.begin;
+    if (count <= 0 || rows.end <= rows.begin) {
+        return {0, 0, 0, 0};
+    }
+    StretchedRows stretched(pixels, pitch, table, view.columnTaps.data() + columns.begin, count);
+    const std::size_t rowBytes = static_cast<std::size_t>(count) * sizeof(std::uint32_t);
+    for (int y = rows.begin; y < rows.end; ++y) {
+        const StretchTap tap = view.rowTaps[y];
+        std::uint32_t* out = RowAt(dest, destPitch, y) + columns.begin;
+        const std::uint32_t* first = stretched.Row(tap.first, nullptr);
+        if (tap.weight == 0) {
+            std::memcpy(out, first, rowBytes);
+        } else {
+            BlendRows(first, stretched.Row(tap.second, first), tap.weight, count, out);
+        }
+    }
+    return {columns.begin, rows.begin, count, rows.end - rows.begin};
+}
+
+constexpr int COMPARED_BYTES = sizeof(std::uint64_t);
+static_assert(PICTURE_WIDTH % COMPARED_BYTES == 0);
+
+std::uint64_t Word(const BYTE* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+// Columns [left, right) of the row that differ, in whole compared words; left == right when
+// the row is unchanged.
+struct Span {
+    int left;
+    int right;
+};
+
+Span ChangedSpan(const BYTE* now, const BYTE* before)
+{
+    int left = 0;
+    while (left < PICTURE_WIDTH && Word(now + left) == Word(before + left)) {
+        left += COMPARED_BYTES;
+    }
+    if (left == PICTURE_WIDTH) {
+        return {0, 0};
+    }
+    int right = PICTURE_WIDTH;
+    while (Word(now + right - COMPARED_BYTES) == Word(before + right - COMPARED_BYTES)) {
+        right -= COMPARED_BYTES;
+    }
+    return {left, right};
+}
+
+// Runs of changed rows, each with the union of its rows' changed columns; the copy of the
+// drawn picture takes the changes on the way.
+std::vector<Band> FindChangedBands(PictureView& view, const BYTE* pixels, int pitch)
+{
+    std::vector<Band> bands;
+    bool open = false;
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+        BYTE* before = view.drawn.data() + static_cast<std::ptrdiff_t>(y) * PICTURE_WIDTH;
+        const BYTE* now = RowAt(pixels, pitch, y);
+        const Span span = ChangedSpan(now, before);
+        if (span.left == span.right) {
+            open = false;
+            continue;
+        }
+        std::memcpy(before + span.left, now + span.left, span.right - span.left);
+        if (open) {
+            Band& band = bands.back();
+            band.bottom = y + 1;
+            band.left = std::min(band.left, span.left);
+            band.right = std::max(band.right, span.right);
+        } else {
+            bands.push_back({y, y + 1, span.left, span.right});
+            open = true;
+        }
+    }
+    return bands;
+}
+
+void RememberWholePicture(PictureView& view, const BYTE* pixels, int pitch,
+                          const PALETTEENTRY* palette)
+{
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+        std::memcpy(view.drawn.data() + static_cast<std::ptrdiff_t>(y) * PICTURE_WIDTH,
+                    RowAt(pixels, pitch, y), PICTURE_WIDTH);
+    }
+    std::copy_n(palette, PALETTE_SIZE, view.drawnPalette.begin());
+    view.drawnValid = true;
+}
+
+bool SamePalette(const PictureView& view, const PALETTEENTRY* palette)
+{
+    return std::memcmp(view.drawnPalette.data(), palette, sizeof(view.drawnPalette)) == 0;
+}
+}  // namespace
+
+void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, int scale,
+                    std::uint32_t* dest, int destPitch)
+{
+    ConvertBand(pixels, pitch, BuildTable(palette), scale, WHOLE_PICTURE, dest, destPitch);
+}
+
+void SizePictureView(PictureView& view, int width, int height)
+{
+    view.width = width;
+    view.height = height;
+    view.wholeScale = std::max(1, std::min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT));
+    view.stretched =
+        width != PICTURE_WIDTH * view.wholeScale || height != PICTURE_HEIGHT * view.wholeScale;
+    view.columnTaps.clear();
+    view.rowTaps.clear();
+    if (view.stretched) {
+        view.columnTaps = MakeTaps(PICTURE_WIDTH, view.wholeScale, width);
+        view.rowTaps = MakeTaps(PICTURE_HEIGHT, view.wholeScale, height);
+    }
+    view.drawn.resize(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT);
+    ForgetDrawnPicture(view);
+}
+
+void ForgetDrawnPicture(PictureView& view)
+{
+    view.drawnValid = false;
+}
+
+const std::vector<ShownRect>& DrawPicture(PictureView& view, const BYTE* pixels, int pitch,
+                                          const PALETTEENTRY* palette, std::uint32_t* dest,
+                                          int destPitch)
+{
+    view.changed.clear();
+    std::vector<Band> bands;
+    if (view.drawnValid && SamePalette(view, palette)) {
+        bands = FindChangedBands(view, pixels, pitch);
+    } else {
+        RememberWholePicture(view, pixels, pitch, palette);
+        bands.push_back(WHOLE_PICTURE);
+    }
+    if (bands.empty()) {
+        return view.changed;
+    }
+    const PaletteTable table = BuildTable(palette);
+    for (const Band& band : bands) {
+        if (view.stretched) {
+            const ShownRect drawn = StretchBand(view, pixels, pitch, table, band, dest, destPitch);
+            if (drawn.width > 0) {
+                view.changed.push_back(drawn);
+            }
+            continue;
+        }
+        ConvertBand(pixels, pitch, table, view.wholeScale, band, dest, destPitch);
+        const int scale = view.wholeScale;
+        view.changed.push_back({band.left * scale, band.top * scale,
+                                (band.right - band.left) * scale,
+                                (band.bottom - band.top) * scale});
+    }
+    return view.changed;
 }
 }  // namespace platform

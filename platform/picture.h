@@ -1,13 +1,17 @@
-// The CPU work of showing a frame: the 8-bit picture through its palette into 32-bit pixels.
+// The CPU work of showing a frame: the 8-bit picture through its palette into 32-bit pixels,
+// scaled to the screen, redrawing only what changed since the last frame shown.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/win32.h"
 
 namespace platform {
 constexpr int PICTURE_WIDTH = 640;
 constexpr int PICTURE_HEIGHT = 480;
+constexpr int PALETTE_ENTRIES = 256;
 
 // PresentPicture of the SDL host, and its benchmark: writes the PICTURE_WIDTH x PICTURE_HEIGHT
 // picture (rows `pitch` bytes apart) as XRGB8888 pixels with X = 0xFF, each source pixel a
@@ -15,4 +19,49 @@ constexpr int PICTURE_HEIGHT = 480;
 // scale >= 1 and on dest holding PICTURE_WIDTH * scale by PICTURE_HEIGHT * scale pixels.
 void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, int scale,
                     std::uint32_t* dest, int destPitch);
+
+// A rectangle of the shown picture, in its pixels on the screen.
+struct ShownRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// One output pixel's two neighbouring picture pixels and the 8-bit weight of the second.
+struct StretchTap {
+    std::uint16_t first;
+    std::uint16_t second;
+    std::uint8_t weight;
+};
+
+// The picture as the screen shows it: its size there, how it is scaled, and a copy of the
+// picture and palette last drawn, so that the next frame redraws only the rows that changed.
+struct PictureView {
+    int width = 0;
+    int height = 0;
+    int wholeScale = 1;
+    bool stretched = false;
+    std::vector<StretchTap> columnTaps;
+    std::vector<StretchTap> rowTaps;
+    bool drawnValid = false;
+    std::vector<BYTE> drawn;
+    std::array<PALETTEENTRY, PALETTE_ENTRIES> drawnPalette = {};
+    std::vector<ShownRect> changed;
+};
+
+// The SDL host, on each new window surface: the picture is to fill width x height, scaled up by
+// whole pixels as far as they go, then smoothly by what remains (or shrunk, below 640x480).
+// Relies on width and height >= 1. Forgets what was drawn.
+void SizePictureView(PictureView& view, int width, int height);
+
+// The SDL host, when the window's pixels were lost (exposed): the next frame is drawn whole.
+void ForgetDrawnPicture(PictureView& view);
+
+// The SDL host's PresentPicture: draws what changed of the picture (all of it after a new size,
+// a new palette or ForgetDrawnPicture) into `dest`, the view's width x height pixels with rows
+// `destPitch` bytes apart that hold the last frame drawn, and returns the rectangles written.
+const std::vector<ShownRect>& DrawPicture(PictureView& view, const BYTE* pixels, int pitch,
+                                          const PALETTEENTRY* palette, std::uint32_t* dest,
+                                          int destPitch);
 }  // namespace platform

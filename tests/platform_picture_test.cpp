@@ -1,8 +1,13 @@
 // Turning the 8-bit picture into 32-bit pixels: every pixel through the palette, whole-pixel
-// blocks at each scale, and nothing written outside the rows it owns.
+// blocks at each scale, nothing written outside the rows it owns, the smooth stretch beside a
+// plain reference, and redrawing only what changed giving the same pixels as drawing it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "platform/picture.h"
@@ -102,5 +107,194 @@ TEST(ConvertPicture, TakesThePaletteOfEachCall)
                              destPitch);
     EXPECT_EQ(dest[0], 0xFF010203u);
 }
+
+struct ViewSize {
+    int width;
+    int height;
+};
+
+void PrintTo(const ViewSize& size, std::ostream* out)
+{
+    *out << size.width << "x" << size.height;
+}
+
+std::vector<std::uint32_t> DrawnWhole(const std::vector<BYTE>& picture,
+                                      const std::vector<PALETTEENTRY>& palette, ViewSize size)
+{
+    platform::PictureView view;
+    platform::SizePictureView(view, size.width, size.height);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+    platform::DrawPicture(view, picture.data(), PICTURE_WIDTH, palette.data(), pixels.data(),
+                          size.width * static_cast<int>(sizeof(std::uint32_t)));
+    return pixels;
+}
+
+// Channel by channel, the whole-pixel scaled picture sampled linearly in both directions at
+// the centres of the output pixels, in floating point.
+double ScaledLineSample(double position, int scaledLength, int* first, int* second)
+{
+    const double clamped = std::clamp(position, 0.0, static_cast<double>(scaledLength - 1));
+    *first = static_cast<int>(std::floor(clamped));
+    *second = std::min(*first + 1, scaledLength - 1);
+    return clamped - *first;
+}
+
+double ReferenceChannel(const std::vector<BYTE>& picture, const std::vector<PALETTEENTRY>& palette,
+                        int scale, ViewSize size, int x, int y, int shift)
+{
+    const int scaledWidth = PICTURE_WIDTH * scale;
+    const int scaledHeight = PICTURE_HEIGHT * scale;
+    int left, right, top, bottom;
+    const double across =
+        ScaledLineSample((x + 0.5) * scaledWidth / size.width - 0.5, scaledWidth, &left, &right);
+    const double down =
+        ScaledLineSample((y + 0.5) * scaledHeight / size.height - 0.5, scaledHeight, &top, &bottom);
+    auto channel = [&](int scaledX, int scaledY) {
+        const BYTE index = picture[(scaledY / scale) * PICTURE_WIDTH + scaledX / scale];
+        return static_cast<double>((Expected(palette[index]) >> shift) & 0xFF);
+    };
+    const double upper = channel(left, top) * (1 - across) + channel(right, top) * across;
+    const double lower = channel(left, bottom) * (1 - across) + channel(right, bottom) * across;
+    return upper * (1 - down) + lower * down;
+}
+
+class StretchTo : public ::testing::TestWithParam<ViewSize> {};
+
+// Rounding twice with 8-bit weights stays within two steps of the exact value.
+TEST_P(StretchTo, MatchesWholePixelScalingThenALinearStretch)
+{
+    constexpr double TOLERANCE = 2.0;
+    const ViewSize size = GetParam();
+    const std::vector<BYTE> picture = Picture(PICTURE_WIDTH);
+    const std::vector<PALETTEENTRY> palette = Palette();
+    const int scale =
+        std::max(1, std::min(size.width / PICTURE_WIDTH, size.height / PICTURE_HEIGHT));
+    const std::vector<std::uint32_t> shown = DrawnWhole(picture, palette, size);
+
+    int wrong = 0;
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            const std::uint32_t pixel = shown[static_cast<std::size_t>(y) * size.width + x];
+            bool close = (pixel >> 24) == 0xFF;
+            for (int shift : {0, 8, 16}) {
+                const double wanted = ReferenceChannel(picture, palette, scale, size, x, y, shift);
+                close = close && std::abs(((pixel >> shift) & 0xFF) - wanted) <= TOLERANCE;
+            }
+            if (!close && wrong++ == 0) {
+                ADD_FAILURE() << "first wrong pixel at " << x << "," << y << ": " << std::hex
+                              << pixel;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StretchTo,
+                         ::testing::Values(ViewSize{1440, 1080}, ViewSize{1024, 768},
+                                           ViewSize{2000, 1500}, ViewSize{400, 300},
+                                           ViewSize{213, 160}));
+
+class RedrawAt : public ::testing::TestWithParam<ViewSize> {};
+
+// What the window holds: the drawn rectangles copied out after each frame, as the host does.
+void CopyRects(const std::vector<platform::ShownRect>& rects,
+               const std::vector<std::uint32_t>& from, ViewSize size,
+               std::vector<std::uint32_t>& to)
+{
+    for (const platform::ShownRect& rect : rects) {
+        ASSERT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+                    rect.x + rect.width <= size.width && rect.y + rect.height <= size.height);
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            const std::size_t start = static_cast<std::size_t>(y) * size.width + rect.x;
+            std::copy_n(from.begin() + start, rect.width, to.begin() + start);
+        }
+    }
+}
+
+// Sprites moving, single pixels at the edges, and now and then a new palette.
+void ChangePicture(std::mt19937& random, std::vector<BYTE>& picture,
+                   std::vector<PALETTEENTRY>& palette)
+{
+    constexpr int MAX_SPRITE = 40;
+    const int sprites = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < sprites; ++i) {
+        const int width = std::uniform_int_distribution<int>(1, MAX_SPRITE)(random);
+        const int height = std::uniform_int_distribution<int>(1, MAX_SPRITE)(random);
+        const int left = std::uniform_int_distribution<int>(0, PICTURE_WIDTH - width)(random);
+        const int top = std::uniform_int_distribution<int>(0, PICTURE_HEIGHT - height)(random);
+        const auto value = static_cast<BYTE>(random());
+        for (int y = top; y < top + height; ++y) {
+            std::fill_n(picture.begin() + y * PICTURE_WIDTH + left, width, value);
+        }
+    }
+    const int corner = std::uniform_int_distribution<int>(0, 3)(random);
+    const int x = corner % 2 == 0 ? 0 : PICTURE_WIDTH - 1;
+    const int y = corner / 2 == 0 ? 0 : PICTURE_HEIGHT - 1;
+    picture[y * PICTURE_WIDTH + x] = static_cast<BYTE>(random());
+    if (random() % 8 == 0) {
+        palette[random() % PALETTE_SIZE].peGreen ^= 0x81;
+    }
+}
+
+TEST_P(RedrawAt, ChangedRowsOnlyGiveTheSamePixelsAsDrawingItAll)
+{
+    constexpr int FRAMES = 40;
+    const ViewSize size = GetParam();
+    std::vector<BYTE> picture = Picture(PICTURE_WIDTH);
+    std::vector<PALETTEENTRY> palette = Palette();
+    platform::PictureView view;
+    platform::SizePictureView(view, size.width, size.height);
+    const std::size_t pixelCount = static_cast<std::size_t>(size.width) * size.height;
+    std::vector<std::uint32_t> composed(pixelCount, UNTOUCHED);
+    std::vector<std::uint32_t> window(pixelCount, UNTOUCHED);
+    std::mt19937 random(size.width * 7919 + size.height);
+
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::vector<platform::ShownRect>& rects = platform::DrawPicture(
+            view, picture.data(), PICTURE_WIDTH, palette.data(), composed.data(),
+            size.width * static_cast<int>(sizeof(std::uint32_t)));
+        CopyRects(rects, composed, size, window);
+        ASSERT_TRUE(window == DrawnWhole(picture, palette, size));
+        ChangePicture(random, picture, palette);
+    }
+}
+
+TEST_P(RedrawAt, AnUnchangedPictureDrawsNothingAndOnePixelLittle)
+{
+    const ViewSize size = GetParam();
+    std::vector<BYTE> picture = Picture(PICTURE_WIDTH);
+    const std::vector<PALETTEENTRY> palette = Palette();
+    platform::PictureView view;
+    platform::SizePictureView(view, size.width, size.height);
+    std::vector<std::uint32_t> composed(static_cast<std::size_t>(size.width) * size.height);
+    auto draw = [&] {
+        return platform::DrawPicture(view, picture.data(), PICTURE_WIDTH, palette.data(),
+                                     composed.data(),
+                                     size.width * static_cast<int>(sizeof(std::uint32_t)));
+    };
+    draw();
+    EXPECT_TRUE(draw().empty());
+
+    picture[200 * PICTURE_WIDTH + 300] ^= 1;
+    const std::vector<platform::ShownRect> rects = draw();
+    ASSERT_EQ(rects.size(), 1u);
+    // One compared word of the picture and a pixel of blend margin either side, as scaled.
+    const double across = static_cast<double>(size.width) / PICTURE_WIDTH;
+    const double down = static_cast<double>(size.height) / PICTURE_HEIGHT;
+    EXPECT_LE(rects[0].width, std::ceil(10 * across));
+    EXPECT_LE(rects[0].height, std::ceil(3 * down));
+
+    platform::ForgetDrawnPicture(view);
+    const std::vector<platform::ShownRect> whole = draw();
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].width, size.width);
+    EXPECT_EQ(whole[0].height, size.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RedrawAt,
+                         ::testing::Values(ViewSize{640, 480}, ViewSize{1280, 960},
+                                           ViewSize{1920, 1440}, ViewSize{1440, 1080},
+                                           ViewSize{1024, 768}, ViewSize{400, 300}));
 
 }  // namespace

@@ -93,18 +93,16 @@ std::vector<BYTE> WithWord(std::size_t at, WORD value)
     return bytes;
 }
 
+// Copies rather than shrinking in place: the optimiser misreads a shrinking resize as an overflow.
 std::vector<BYTE> CutTo(std::size_t size)
 {
-    std::vector<BYTE> bytes = Sound();
-    bytes.resize(size);
-    return bytes;
+    const std::vector<BYTE> bytes = Sound();
+    return std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 std::vector<BYTE> CutBy(std::size_t count)
 {
-    std::vector<BYTE> bytes = Sound();
-    bytes.resize(bytes.size() - count);
-    return bytes;
+    return CutTo(Sound().size() - count);
 }
 
 std::size_t TableEntriesAt(std::size_t entries)
