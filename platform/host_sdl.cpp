@@ -31,6 +31,9 @@ constexpr int FIRST_DISPLAY = 0;
 
 SDL_Window* window = nullptr;
 bool minimised = false;
+// Full screen is asked for once the first frame shows: without a window manager SDL waits about
+// 100 ms for an answer that never comes, and the player would look at nothing meanwhile.
+bool fullScreenPending = false;
 
 // Where the picture lands on the window's surface, and the buffers on the way there.
 struct Screen {
@@ -112,7 +115,7 @@ int VirtualKeyFor(SDL_Scancode scancode)
 
 bool IsFullScreen()
 {
-    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    return fullScreenPending || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 // Without a window manager SDL's desktop full screen only marks the window; its size and place
@@ -120,8 +123,21 @@ bool IsFullScreen()
 void CoverDesktop()
 {
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &desktop) == 0) {
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &desktop) != 0) {
+        return;
+    }
+    // SDL waits up to 100 ms for a move or resize to show, so one that changes nothing costs
+    // the first frame that long.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    if (x != 0 || y != 0) {
         SDL_SetWindowPosition(window, 0, 0);
+    }
+    if (width != desktop.w || height != desktop.h) {
         SDL_SetWindowSize(window, desktop.w, desktop.h);
     }
 }
@@ -129,7 +145,9 @@ void CoverDesktop()
 void ToggleFullScreen()
 {
     if (IsFullScreen()) {
+        fullScreenPending = false;
         SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
         SDL_SetWindowSize(window, WINDOWED_WIDTH, WINDOWED_HEIGHT);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
@@ -364,14 +382,15 @@ bool OpenWindow(const char* title)
         desktop.w = WINDOWED_WIDTH;
         desktop.h = WINDOWED_HEIGHT;
     }
-    window =
-        SDL_CreateWindow(title, 0, 0, desktop.w, desktop.h,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    // Borderless at the desktop's size until then, so the first frames already look full screen.
+    window = SDL_CreateWindow(title, 0, 0, desktop.w, desktop.h,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
     minimised = false;
+    fullScreenPending = true;
     return true;
 }
 
@@ -477,6 +496,11 @@ void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
             DrawFrame(pixels, pitch, palette);
         }
         ShowDrawnPicture();
+    }
+    if (fullScreenPending && window != nullptr) {
+        fullScreenPending = false;
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        CoverDesktop();
     }
     WaitForFrameSlot();
 }
