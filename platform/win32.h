@@ -72,10 +72,6 @@ constexpr WORD HIWORD(std::uintptr_t value)
 {
     return static_cast<WORD>((value >> 16) & 0xFFFF);
 }
-constexpr bool FAILED(HRESULT result)
-{
-    return result < 0;
-}
 
 // One palette entry as the display takes it: red, green, blue, flags.
 struct PALETTEENTRY {
