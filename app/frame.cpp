@@ -45,7 +45,7 @@ void RunScene(HWND window)
 void CountFrame()
 {
     ++framesCounted;
-    if (static_cast<DWORD>(now - lastFpsTime) >= FPS_INTERVAL) {
+    if (Elapsed(lastFpsTime, FPS_INTERVAL)) {
         lastFpsTime = now;
         wsprintfA(fpsText, "%04d FPS", framesCounted);
         framesCounted = 0;

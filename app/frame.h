@@ -20,5 +20,11 @@ extern DWORD lastFpsTime;
 extern int framesCounted;
 extern char fpsText[FPS_TEXT_SIZE];
 
+// The unsigned difference keeps the test right across the clock's wrap.
+inline bool Elapsed(DWORD since, DWORD interval)
+{
+    return static_cast<DWORD>(now - since) >= interval;
+}
+
 // The loop's idle turn: one whole frame, presented unless the frame-rate line fails.
 void RunFrame(HWND window);

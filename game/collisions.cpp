@@ -27,9 +27,7 @@ RECT ShotBox()
 void ExplodePlayer()
 {
     player.life -= 1;
-    player.srcRect = explosionRect;
-    player.width = player.srcRect.right - player.srcRect.left;
-    player.height = player.srcRect.bottom - player.srcRect.top;
+    SetSprite(player, explosionRect);
     player.frameCount = explosionFrames;
     player.frame = 0;
     player.lastFrameTime = now;

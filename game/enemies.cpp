@@ -51,7 +51,7 @@ bool ReachedBottom(Actor& enemy, int pattern)
 
 void Animate(Actor& enemy)
 {
-    if (static_cast<DWORD>(now - enemy.lastFrameTime) >= enemy.frameInterval) {
+    if (Elapsed(enemy.lastFrameTime, enemy.frameInterval)) {
         enemy.lastFrameTime = now;
         ++enemy.frame;
         if (enemy.frame >= enemy.frameCount) {
@@ -70,10 +70,8 @@ void FinishStep(Actor& enemy, int pattern)
 
 void SpawnEnemy(Actor& enemy, int pattern)
 {
-    enemy.srcRect = ENEMY_SRC_RECT;
+    SetSprite(enemy, ENEMY_SRC_RECT);
     enemy.hitRect = ENEMY_HIT_RECT;
-    enemy.width = enemy.srcRect.right - enemy.srcRect.left;
-    enemy.height = enemy.srcRect.bottom - enemy.srcRect.top;
     enemy.frameCount = ENEMY_FRAME_COUNT;
     enemy.frame = 0;
     enemy.frameInterval = ENEMY_FRAME_INTERVAL;

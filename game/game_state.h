@@ -56,6 +56,14 @@ extern Actor player;
 extern Actor shot;
 extern Actor enemies[MAX_ENEMIES];
 
+// The actor's first cell in the sheet; its size is always that of the cell.
+inline void SetSprite(Actor& actor, const RECT& source)
+{
+    actor.srcRect = source;
+    actor.width = source.right - source.left;
+    actor.height = source.bottom - source.top;
+}
+
 // The whole pixel a position falls on: truncated toward zero.
 inline LONG WholePixel(double position)
 {

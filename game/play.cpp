@@ -54,10 +54,8 @@ constexpr int FINAL_SCORE_HEIGHT = 64;
 
 void StartPlayer()
 {
-    player.srcRect = SHIP_SRC_RECT;
+    SetSprite(player, SHIP_SRC_RECT);
     player.hitRect = SHIP_HIT_RECT;
-    player.width = player.srcRect.right - player.srcRect.left;
-    player.height = player.srcRect.bottom - player.srcRect.top;
     player.x = playField.left + SHIP_START_OFFSET;
     player.y = playField.bottom - player.height;
     player.vx = SHIP_STEP;
@@ -72,9 +70,7 @@ void StartPlayer()
 // The shot keeps its position: it flies on from wherever the last game left it.
 void StartShot()
 {
-    shot.srcRect = SHOT_SRC_RECT;
-    shot.width = shot.srcRect.right - shot.srcRect.left;
-    shot.height = shot.srcRect.bottom - shot.srcRect.top;
+    SetSprite(shot, SHOT_SRC_RECT);
     shot.vy = SHOT_STEP;
     shot.life = 1;
 }
@@ -107,7 +103,7 @@ void MoveEnemies()
 // The timer restarts whether or not a slot is free; the generator is drawn only for a free one.
 void RunSpawnTimer()
 {
-    if (static_cast<DWORD>(now - lastSpawnTime) < SPAWN_INTERVAL) {
+    if (!Elapsed(lastSpawnTime, SPAWN_INTERVAL)) {
         return;
     }
     lastSpawnTime = now;

@@ -1,18 +1,11 @@
 // The ship: animation, movement, explosion and game-over wait; the shot: firing and flight.
 #include "game/player.h"
 
-#include <cstdint>
-
 #include "app/frame.h"
 #include "game/game_state.h"
 
 namespace {
 constexpr DWORD GAME_OVER_WAIT = 5000;
-
-bool Elapsed(DWORD since, DWORD interval)
-{
-    return static_cast<DWORD>(now - since) >= interval;
-}
 
 // The last explosion frame's end starts the game-over wait; a playing ship loops its frames.
 void AnimatePlayer()

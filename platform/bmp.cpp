@@ -172,6 +172,9 @@ bool ReadBitmapAt(const BYTE* data, std::size_t size, std::size_t headerAt,
 }  // namespace
 
 namespace platform {
+const std::size_t MAX_BITMAP_FILE_BYTES =
+    FILE_HEADER_SIZE + V5_HEADER_SIZE + TABLE_ENTRIES * TABLE_ENTRY_SIZE + MAX_SIDE * MAX_SIDE;
+
 bool ReadPackedBitmap(const BYTE* data, std::size_t size, Bitmap& out)
 {
     return ReadBitmapAt(data, size, 0, std::nullopt, out);

@@ -14,4 +14,6 @@ bool ReadPackedBitmap(const BYTE* data, std::size_t size, Bitmap& out);
 // LoadImageA with LR_LOADFROMFILE: the same after a 14-byte file header ("BM"), whose pixel
 // offset must lie at or after the end of the colour table and inside the data.
 bool ReadBitmapFile(const BYTE* data, std::size_t size, Bitmap& out);
+// LoadImageA refuses a larger file unread: the largest tightly packed bitmap ReadBitmapFile takes.
+extern const std::size_t MAX_BITMAP_FILE_BYTES;
 }  // namespace platform

@@ -401,6 +401,11 @@ FontFace* DefaultFace()
     return FaceFor({"", SHIFTJIS_CHARSET, DEFAULT_CELL_HEIGHT, false});
 }
 
+FontFace* FaceToDraw(const Font* font)
+{
+    return font != nullptr && font->face != nullptr ? font->face : DefaultFace();
+}
+
 bool IsInked(const FT_Bitmap& bitmap, unsigned column, unsigned row)
 {
     const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
@@ -539,7 +544,7 @@ namespace platform {
 void DrawFontText(const Font& font, BYTE colourIndex, BYTE* pixels, int width, int height,
                   int pitch, int x, int y, const char* text, int length)
 {
-    FontFace* face = font.face != nullptr ? font.face : DefaultFace();
+    FontFace* face = FaceToDraw(&font);
     if (face != nullptr && pixels != nullptr && text != nullptr) {
         DrawFaceText(*face, {pixels, width, height, pitch, colourIndex}, x, y, text, length);
     }
@@ -597,9 +602,7 @@ BOOL TextOutA(HDC context, int x, int y, const char* text, int length)
         return FALSE;
     }
     std::optional<Target> target = TargetOf(*context);
-    FontFace* face = context->font != nullptr && context->font->face != nullptr
-                         ? context->font->face
-                         : DefaultFace();
+    FontFace* face = FaceToDraw(context->font);
     if (!target || face == nullptr) {
         return FALSE;
     }

@@ -22,8 +22,6 @@ namespace {
 constexpr UINT LOAD_FLAGS_ALLOWED = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
 constexpr LONG BITMAP_BITS_PER_PIXEL = 8;
 constexpr int PALETTE_SIZE = 256;
-// The largest file the reader could accept: both headers, a full table, 16384 rows of 16384.
-constexpr off_t MAX_BITMAP_FILE_BYTES = 14 + 124 + 1024 + off_t{16384} * 16384;
 
 int liveGdiObjects = 0;
 std::vector<DeviceContext*> liveContexts;
@@ -111,7 +109,7 @@ std::vector<BYTE> ReadWholeFile(const char* path)
     }
     struct stat status {};
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        status.st_size <= MAX_BITMAP_FILE_BYTES) {
+        static_cast<std::uint64_t>(status.st_size) <= platform::MAX_BITMAP_FILE_BYTES) {
         data.resize(static_cast<std::size_t>(status.st_size));
         std::size_t done = 0;
         while (done < data.size()) {

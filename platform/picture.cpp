@@ -15,16 +15,15 @@
 namespace platform {
 namespace {
 constexpr std::uint32_t OPAQUE = 0xFF000000u;
-constexpr int PALETTE_SIZE = PALETTE_ENTRIES;
 
-using PaletteTable = std::array<std::uint32_t, PALETTE_SIZE>;
+using PaletteTable = std::array<std::uint32_t, PALETTE_ENTRIES>;
 using RowConverter = void (*)(const BYTE* source, const PaletteTable& table, int count,
                               std::uint32_t* dest);
 
 PaletteTable BuildTable(const PALETTEENTRY* palette)
 {
     PaletteTable table;
-    for (int i = 0; i < PALETTE_SIZE; ++i) {
+    for (int i = 0; i < PALETTE_ENTRIES; ++i) {
         table[i] = OPAQUE | (std::uint32_t{palette[i].peRed} << 16) |
                    (std::uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue;
     }
@@ -44,7 +43,7 @@ void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, int count,
 // entries at once by the low five bits of sixteen indices; bits 5 to 7 then pick among the eight
 // results. That costs far less than one table load and one store per pixel.
 constexpr int LANES = 16;
-constexpr int TABLE_REGISTERS = PALETTE_SIZE / LANES;
+constexpr int TABLE_REGISTERS = PALETTE_ENTRIES / LANES;
 constexpr int PERMUTE_RESULTS = TABLE_REGISTERS / 2;
 constexpr int SELECT_BIT_5 = 1 << 5;
 constexpr int SELECT_BIT_6 = 1 << 6;
@@ -407,7 +406,7 @@ void RememberWholePicture(PictureView& view, const BYTE* pixels, int pitch,
         std::memcpy(view.drawn.data() + static_cast<std::ptrdiff_t>(y) * PICTURE_WIDTH,
                     RowAt(pixels, pitch, y), PICTURE_WIDTH);
     }
-    std::copy_n(palette, PALETTE_SIZE, view.drawnPalette.begin());
+    std::copy_n(palette, PALETTE_ENTRIES, view.drawnPalette.begin());
     view.drawnValid = true;
 }
 
@@ -425,8 +424,6 @@ void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, 
 
 void SizePictureView(PictureView& view, int width, int height)
 {
-    view.width = width;
-    view.height = height;
     view.wholeScale = std::max(1, std::min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT));
     view.stretched =
         width != PICTURE_WIDTH * view.wholeScale || height != PICTURE_HEIGHT * view.wholeScale;

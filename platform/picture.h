@@ -13,9 +13,9 @@ constexpr int PICTURE_WIDTH = 640;
 constexpr int PICTURE_HEIGHT = 480;
 constexpr int PALETTE_ENTRIES = 256;
 
-// PresentPicture of the SDL host, and its benchmark: writes the PICTURE_WIDTH x PICTURE_HEIGHT
-// picture (rows `pitch` bytes apart) as XRGB8888 pixels with X = 0xFF, each source pixel a
-// `scale` x `scale` block, to `dest`, whose rows are `destPitch` bytes apart. Relies on
+// The presentation benchmark, as the plain whole-picture reference: writes the PICTURE_WIDTH x
+// PICTURE_HEIGHT picture (rows `pitch` bytes apart) as XRGB8888 pixels with X = 0xFF, each source
+// pixel a `scale` x `scale` block, to `dest`, whose rows are `destPitch` bytes apart. Relies on
 // scale >= 1 and on dest holding PICTURE_WIDTH * scale by PICTURE_HEIGHT * scale pixels.
 void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, int scale,
                     std::uint32_t* dest, int destPitch);
@@ -35,11 +35,9 @@ struct StretchTap {
     std::uint8_t weight;
 };
 
-// The picture as the screen shows it: its size there, how it is scaled, and a copy of the
+// The picture as the screen shows it: how it is scaled to its size there, and a copy of the
 // picture and palette last drawn, so that the next frame redraws only the rows that changed.
 struct PictureView {
-    int width = 0;
-    int height = 0;
     int wholeScale = 1;
     bool stretched = false;
     std::vector<StretchTap> columnTaps;
