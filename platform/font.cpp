@@ -70,7 +70,6 @@ constexpr const char* SERIF = "serif";
 constexpr const char* JAPANESE = "ja";
 constexpr const char* MINCHO_KANJI = "\xE6\x98\x8E\xE6\x9C\x9D";  // 明朝 in UTF-8
 constexpr const char* MINCHO_LATIN = "mincho";
-constexpr int PALETTE_SIZE = 256;
 
 // What the game asks for, and so what one cache entry serves.
 struct Description {
@@ -499,26 +498,6 @@ void DrawFaceText(FontFace& face, const Target& target, int x, int y, const char
     }
 }
 
-int SquaredDistance(const PALETTEENTRY& entry, COLORREF colour)
-{
-    int red = entry.peRed - GetRValue(colour);
-    int green = entry.peGreen - GetGValue(colour);
-    int blue = entry.peBlue - GetBValue(colour);
-    return red * red + green * green + blue * blue;
-}
-
-// As SetPixel does in a bitmap: smallest squared distance, the lowest index on a tie.
-BYTE NearestEntry(const PALETTEENTRY* table, COLORREF colour)
-{
-    int best = 0;
-    for (int index = 1; index < PALETTE_SIZE; ++index) {
-        if (SquaredDistance(table[index], colour) < SquaredDistance(table[best], colour)) {
-            best = index;
-        }
-    }
-    return static_cast<BYTE>(best);
-}
-
 // A surface context draws into the surface's pixels in the nearest display colour, a memory
 // context into its bitmap in the nearest colour of the bitmap's own table.
 std::optional<Target> TargetOf(const DeviceContext& context)
@@ -534,7 +513,7 @@ std::optional<Target> TargetOf(const DeviceContext& context)
     if (context.bitmap != nullptr) {
         Bitmap& bitmap = *context.bitmap;
         return Target{bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.width,
-                      NearestEntry(bitmap.colours, context.textColour)};
+                      platform::NearestIndex(bitmap.colours, context.textColour)};
     }
     return std::nullopt;
 }

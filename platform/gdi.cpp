@@ -52,21 +52,6 @@ int SquaredDistance(const PALETTEENTRY& entry, COLORREF colour)
     return red * red + green * green + blue * blue;
 }
 
-// Smallest squared distance in red, green and blue; the lowest index wins a tie.
-BYTE NearestIndex(const PALETTEENTRY* table, COLORREF colour)
-{
-    int best = 0;
-    int bestDistance = SquaredDistance(table[0], colour);
-    for (int i = 1; i < PALETTE_SIZE && bestDistance > 0; ++i) {
-        int distance = SquaredDistance(table[i], colour);
-        if (distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return static_cast<BYTE>(best);
-}
-
 // The colour an index of a surface shows: through the display palette, black without one.
 COLORREF DisplayColour(BYTE index)
 {
@@ -182,6 +167,20 @@ GdiObject::~GdiObject()
 }
 
 namespace platform {
+BYTE NearestIndex(const PALETTEENTRY* table, COLORREF colour)
+{
+    int best = 0;
+    int bestDistance = SquaredDistance(table[0], colour);
+    for (int i = 1; i < PALETTE_SIZE && bestDistance > 0; ++i) {
+        int distance = SquaredDistance(table[i], colour);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return static_cast<BYTE>(best);
+}
+
 HDC MakeDeviceContext(IDirectDrawSurface7* surface)
 {
     auto* context = new DeviceContext();
@@ -353,7 +352,7 @@ COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
         *pixel = platform::NearestDisplayIndex(colour);
         return DisplayColour(*pixel);
     }
-    *pixel = NearestIndex(context->bitmap->colours, colour);
+    *pixel = platform::NearestIndex(context->bitmap->colours, colour);
     return ColourOf(context->bitmap->colours[*pixel]);
 }
 

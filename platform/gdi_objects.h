@@ -56,7 +56,10 @@ HDC MakeDeviceContext(IDirectDrawSurface7* surface);
 void FreeDeviceContext(HDC context);
 // The palette attached to the primary surface, or null before there is one (surface.cpp).
 const PALETTEENTRY* DisplayPalette();
-// Nearest display-palette index: smallest squared RGB distance, lowest index on a tie (gdi.cpp).
+// Nearest entry of a 256-entry table: smallest squared RGB distance, lowest index on a tie
+// (gdi.cpp).
+BYTE NearestIndex(const PALETTEENTRY* table, COLORREF colour);
+// The same over the display palette; 0 before there is one (gdi.cpp).
 BYTE NearestDisplayIndex(COLORREF colour);
 // TextOutA's painting without a device context, for tests: Shift-JIS text in the font (its
 // default face when it has none) in one palette index, clipped to the target (font.cpp).
