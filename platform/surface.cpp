@@ -45,11 +45,6 @@ std::vector<IDirectDrawPalette*> livePalettes;
 IDirectDrawSurface7* displayPrimary = nullptr;
 bool restoreFails = false;
 
-bool Fails(const char* operation, HRESULT* code)
-{
-    return platform::OperationFails(operation, code);
-}
-
 IDirectDrawSurface7* MakeSurface(DWORD width, DWORD height)
 {
     auto* surface = new IDirectDrawSurface7();
@@ -169,7 +164,7 @@ HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void
     if (object != nullptr) {
         *object = nullptr;
     }
-    if (Fails("DirectDrawCreateEx", &code)) {
+    if (platform::OperationFails("DirectDrawCreateEx", &code)) {
         return code;
     }
     if (device != nullptr || object == nullptr || outer != nullptr ||
@@ -184,7 +179,7 @@ HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void
 HRESULT IDirectDraw7::SetCooperativeLevel(HWND window, DWORD flags)
 {
     HRESULT code = S_OK;
-    if (Fails("SetCooperativeLevel", &code)) {
+    if (platform::OperationFails("SetCooperativeLevel", &code)) {
         return code;
     }
     if (window == nullptr || (flags & COOPERATIVE_REQUIRED) != COOPERATIVE_REQUIRED ||
@@ -198,7 +193,7 @@ HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
                                      DWORD refreshRate, DWORD flags)
 {
     HRESULT code = S_OK;
-    if (Fails("SetDisplayMode", &code)) {
+    if (platform::OperationFails("SetDisplayMode", &code)) {
         return code;
     }
     if (flags != 0) {
@@ -217,7 +212,7 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurf
     if (surface != nullptr) {
         *surface = nullptr;
     }
-    if (Fails("CreateSurface", &code)) {
+    if (platform::OperationFails("CreateSurface", &code)) {
         return code;
     }
     if (description == nullptr || surface == nullptr || outer != nullptr ||
@@ -241,7 +236,7 @@ HRESULT IDirectDraw7::CreatePalette(DWORD flags, PALETTEENTRY* entries,
     if (palette != nullptr) {
         *palette = nullptr;
     }
-    if (Fails("CreatePalette", &code)) {
+    if (platform::OperationFails("CreatePalette", &code)) {
         return code;
     }
     if (flags != DDPCAPS_8BIT || entries == nullptr || palette == nullptr || outer != nullptr) {
@@ -279,7 +274,7 @@ HRESULT IDirectDrawSurface7::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurfa
     if (attached != nullptr) {
         *attached = nullptr;
     }
-    if (Fails("GetAttachedSurface", &code)) {
+    if (platform::OperationFails("GetAttachedSurface", &code)) {
         return code;
     }
     if (caps == nullptr || attached == nullptr || caps->dwCaps != DDSCAPS_BACKBUFFER ||
@@ -293,7 +288,7 @@ HRESULT IDirectDrawSurface7::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurfa
 HRESULT IDirectDrawSurface7::SetPalette(IDirectDrawPalette* newPalette)
 {
     HRESULT code = S_OK;
-    if (Fails("SetPalette", &code)) {
+    if (platform::OperationFails("SetPalette", &code)) {
         return code;
     }
     palette = newPalette;
@@ -303,7 +298,7 @@ HRESULT IDirectDrawSurface7::SetPalette(IDirectDrawPalette* newPalette)
 HRESULT IDirectDrawSurface7::SetColorKey(DWORD flags, DDCOLORKEY* key)
 {
     HRESULT code = S_OK;
-    if (Fails("SetColorKey", &code)) {
+    if (platform::OperationFails("SetColorKey", &code)) {
         return code;
     }
     if (flags != DDCKEY_SRCBLT || key == nullptr ||
@@ -319,7 +314,7 @@ HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sour
                                      RECT* sourceRect, DWORD flags)
 {
     HRESULT code = S_OK;
-    if (Fails("BltFast", &code)) {
+    if (platform::OperationFails("BltFast", &code)) {
         return code;
     }
     if (source == nullptr || source == this || sourceRect == nullptr ||
@@ -356,7 +351,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RE
                                  DWORD flags, DDBLTFX* effects)
 {
     HRESULT code = S_OK;
-    if (Fails("Blt", &code)) {
+    if (platform::OperationFails("Blt", &code)) {
         return code;
     }
     if (destRect != nullptr || source != nullptr || sourceRect != nullptr ||
@@ -379,7 +374,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RE
 HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* targetOverride, DWORD flags)
 {
     HRESULT code = S_OK;
-    if (Fails("Flip", &code)) {
+    if (platform::OperationFails("Flip", &code)) {
         return code;
     }
     if (!isPrimary || flags != 0 || (targetOverride != nullptr && targetOverride != backBuffer)) {
@@ -400,7 +395,7 @@ HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* targetOverride, DWORD fla
 HRESULT IDirectDrawSurface7::Restore()
 {
     HRESULT code = S_OK;
-    if (Fails("Restore", &code)) {
+    if (platform::OperationFails("Restore", &code)) {
         return code;
     }
     bool chainLost = lost || (backBuffer != nullptr && backBuffer->lost);
@@ -421,7 +416,7 @@ HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* description, DWORD
                                   HANDLE event)
 {
     HRESULT code = S_OK;
-    if (Fails("Lock", &code)) {
+    if (platform::OperationFails("Lock", &code)) {
         return code;
     }
     if (rect != nullptr || description == nullptr || flags != 0 || event != nullptr ||
@@ -458,7 +453,7 @@ HRESULT IDirectDrawSurface7::Unlock(RECT* rect)
 HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* description)
 {
     HRESULT code = S_OK;
-    if (Fails("GetSurfaceDesc", &code)) {
+    if (platform::OperationFails("GetSurfaceDesc", &code)) {
         return code;
     }
     if (description == nullptr || description->dwSize != sizeof(DDSURFACEDESC2)) {
@@ -474,7 +469,7 @@ HRESULT IDirectDrawSurface7::GetDC(HDC* context)
     if (context != nullptr) {
         *context = nullptr;
     }
-    if (Fails("GetDC", &code)) {
+    if (platform::OperationFails("GetDC", &code)) {
         return code;
     }
     if (context == nullptr) {
