@@ -110,5 +110,7 @@ Sheet DrawTitleSheet(const std::string& fontFile);
 const std::vector<std::string>& GlyphShape(int code);
 
 void WriteBitmapFile(const Sheet& sheet, const std::string& path);
+// A square PNG of `size` pixels.
+void WriteIcon(const Sheet& charSheet, int size, const std::string& path);
 void WritePreviews(const Sheet& backImage, const Sheet& charSheet, const Sheet& strings,
                    const Sheet& title, const std::string& directory);

@@ -1,5 +1,7 @@
-// The art program: draws BACKIMG, CHAR, STRINGS and TITLE into a directory, or composes previews.
+// The art program: draws BACKIMG, CHAR, STRINGS and TITLE into a directory, composes previews, or
+// draws the desktop icon.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "assets/art/art.h"
@@ -8,10 +10,13 @@ namespace {
 
 constexpr const char* LETTERING_FONT = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 constexpr const char* PREVIEW_OPTION = "--preview";
+constexpr const char* ICON_OPTION = "--icon";
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: torvak_art [--preview] <output directory>\n");
+    std::fprintf(stderr,
+                 "usage: torvak_art [--preview] <output directory>\n"
+                 "       torvak_art --icon <size> <output file>\n");
     return 2;
 }
 
@@ -20,11 +25,16 @@ int Usage()
 int main(int argc, char** argv)
 {
     bool preview = argc == 3 && std::string(argv[1]) == PREVIEW_OPTION;
-    if (argc != 2 && !preview) return Usage();
-    std::string directory = argv[argc - 1];
+    bool icon = argc == 4 && std::string(argv[1]) == ICON_OPTION;
+    if (argc != 2 && !preview && !icon) return Usage();
     BuildColourTables();
-    Sheet backImage = DrawBackImage();
     Sheet charSheet = DrawCharSheet();
+    if (icon) {
+        WriteIcon(charSheet, std::atoi(argv[2]), argv[3]);
+        return 0;
+    }
+    std::string directory = argv[argc - 1];
+    Sheet backImage = DrawBackImage();
     Sheet strings = DrawStringsSheet();
     Sheet title = DrawTitleSheet(LETTERING_FONT);
     if (preview) {
