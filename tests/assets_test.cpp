@@ -1,5 +1,7 @@
-// The committed bitmaps: layout, colour tables, the regions the game reads, and their source.
+// The committed bitmaps: layout, colour tables, the regions the game reads, and their source;
+// and the desktop icon that the art program draws from the ship.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -397,33 +400,108 @@ TEST_F(Assets, FontRowsShadeFromTheirEdgeColourToNearWhite)
     }
 }
 
-TEST_F(Assets, TitleHoldsLetteringAndPromptInTheirBoxesBlendingTowardsTheFill)
+TEST_F(Assets, TitleLetteringAndPromptSpanTheirBoxesExactlyBlendingTowardsTheFill)
 {
     const Rgb fill{7, 4, 48};
     const Rgb grey{185, 196, 188};
     const Rgb yellow{251, 254, 16};
     struct Band {
         Box band;
-        Box ink;
+        Box ink;  // the span of every pixel that is not key
         Rgb colour;
     };
     for (const Band& b : {Band{{0, 0, 640, 100}, {23, 9, 606, 87}, grey},
                           Band{{0, 100, 640, 135}, {138, 103, 488, 128}, yellow}}) {
+        Box span{640, b.band.bottom, -1, -1};
         bool full = false;
-        int inside = 0;
+        int inked = 0;
         for (int y = b.band.top; y < b.band.bottom; ++y) {
             for (int x = 0; x < 640; ++x) {
                 if (title->At(x, y) == DISPLAY_KEY) continue;
-                bool in = x >= b.ink.left && x < b.ink.right && y >= b.ink.top && y < b.ink.bottom;
-                EXPECT_TRUE(in) << "ink at " << x << "," << y;
-                inside += in ? 1 : 0;
+                span = {std::min(span.left, x), std::min(span.top, y), std::max(span.right, x + 1),
+                        std::max(span.bottom, y + 1)};
+                ++inked;
                 Rgb c = title->ColourAt(x, y);
                 full = full || c == b.colour;
                 EXPECT_LE(OffBlend(c, fill, b.colour), 6) << "at " << x << "," << y;
             }
         }
+        EXPECT_EQ(span.left, b.ink.left);
+        EXPECT_EQ(span.top, b.ink.top);
+        EXPECT_EQ(span.right, b.ink.right);
+        EXPECT_EQ(span.bottom, b.ink.bottom);
         EXPECT_TRUE(full);
-        EXPECT_GT(inside, 2000);
+        EXPECT_GT(inked, 2000);
+    }
+}
+
+struct Rgba {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    const uint8_t* At(int x, int y) const
+    {
+        return &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    }
+};
+
+std::optional<Rgba> ReadPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+    image.format = PNG_FORMAT_RGBA;
+    Rgba picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0)
+        return std::nullopt;
+    return picture;
+}
+
+TEST_F(Assets, IconIsTheStillShipScaledByWholePixelsOnTransparency)
+{
+    constexpr Box ship = ShipFrame(0);
+    Box ink{ship.right, ship.bottom, ship.left, ship.top};
+    for (int y = ship.top; y < ship.bottom; ++y) {
+        for (int x = ship.left; x < ship.right; ++x) {
+            if (sprites->At(x, y) == CHAR_KEY) continue;
+            ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                   std::max(ink.bottom, y + 1)};
+        }
+    }
+    int inkWidth = ink.right - ink.left, inkHeight = ink.bottom - ink.top;
+    std::string path = "/tmp/torvak_icon_" + std::to_string(getpid()) + ".png";
+    for (int size : {32, 48, 64, 128, 256}) {
+        ASSERT_EQ(std::system((std::string(TORVAK_ART_PROGRAM) + " --icon " + std::to_string(size) +
+                               " " + path)
+                                  .c_str()),
+                  0);
+        auto icon = ReadPng(path);
+        std::remove(path.c_str());
+        ASSERT_TRUE(icon) << size;
+        ASSERT_EQ(icon->width, size);
+        ASSERT_EQ(icon->height, size);
+        // As large as whole pixels allow, and centred.
+        int scale = size / std::max(inkWidth, inkHeight);
+        int left = (size - inkWidth * scale) / 2, top = (size - inkHeight * scale) / 2;
+        EXPECT_LE(std::abs(size - 2 * left - inkWidth * scale), 1) << size;
+        EXPECT_LE(std::abs(size - 2 * top - inkHeight * scale), 1) << size;
+        int wrong = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                int sx = ink.left + (x - left) / scale, sy = ink.top + (y - top) / scale;
+                bool inside = x >= left && y >= top && sx < ink.right && sy < ink.bottom;
+                int index = inside ? sprites->At(sx, sy) : CHAR_KEY;
+                const uint8_t* pixel = icon->At(x, y);
+                bool right = index == CHAR_KEY
+                                 ? pixel[3] == 0
+                                 : pixel[3] == 255 &&
+                                       Rgb{pixel[0], pixel[1], pixel[2]} == sprites->table[index];
+                wrong += right ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels of the " << size << " icon unlike the ship at " << scale
+                            << " times";
     }
 }
 

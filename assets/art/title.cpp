@@ -3,8 +3,10 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 #include "assets/art/art.h"
 
@@ -13,101 +15,43 @@ namespace {
 constexpr int TITLE_WIDTH = 640;
 constexpr int TITLE_HEIGHT = 480;
 
+// The boxes that the lettering and the prompt span exactly, edges inclusive.
 constexpr int LETTERING_LEFT = 23;
-constexpr int LETTERING_RIGHT = 605;  // inclusive
+constexpr int LETTERING_RIGHT = 605;
 constexpr int LETTERING_TOP = 9;
-constexpr int LETTERING_BOTTOM = 86;  // inclusive
-constexpr int LETTERING_MARGIN = 1;   // kept free inside the box on every side
+constexpr int LETTERING_BOTTOM = 86;
+constexpr int PROMPT_LEFT = 138;
+constexpr int PROMPT_RIGHT = 487;
+constexpr int PROMPT_TOP = 103;
+constexpr int PROMPT_BOTTOM = 127;
+
 constexpr int LARGEST_PIXEL_SIZE = 96;
 constexpr int SMALLEST_PIXEL_SIZE = 40;
+constexpr int SUBPIXEL_STEPS = 64;        // 26.6 sizes: the fit is searched to 1/64 pixel
 constexpr FT_Pos EMBOLDEN_STRENGTH = 96;  // 26.6 pixels: 1.5 pixels thicker strokes
 constexpr int FULL_COVERAGE = 255;
 constexpr int DROPPED_COVERAGE = 40;  // fainter edge pixels are left to the key colour
+constexpr int LEAST_GAP = 2;          // blank columns between two characters at the least
 
 // げーむたいとる
 constexpr std::array<FT_ULong, 7> LETTERING{0x3052, 0x30FC, 0x3080, 0x305F, 0x3044, 0x3068, 0x308B};
 
 constexpr const char* PROMPT = "PUSH SPACE KEY TO START";
-constexpr int PROMPT_LEFT = 138;
-constexpr int PROMPT_RIGHT = 487;  // inclusive
-constexpr int PROMPT_TOP = 103;
 constexpr int PROMPT_SCALE = 2;
 constexpr int PROMPT_LETTER_ADVANCE = 16;
-constexpr int PROMPT_SPACE_ADVANCE = 8;
-constexpr int PROMPT_GAP = 2;  // blank columns after the last letter's advance
 
-struct RenderedGlyph {
+// One character's blend levels, cut to the pixels that are drawn.
+struct Ink {
     int width;
     int rows;
     int top;  // rows above the baseline
-    int left;
-    std::vector<uint8_t> coverage;
+    std::vector<int> levels;
 };
 
 [[noreturn]] void Fail(const char* what)
 {
     std::fprintf(stderr, "torvak_art: %s\n", what);
     std::exit(1);
-}
-
-RenderedGlyph Render(FT_Face face, FT_ULong code)
-{
-    if (FT_Load_Char(face, code, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
-        Fail("cannot load a lettering glyph");
-    FT_Outline_Embolden(&face->glyph->outline, EMBOLDEN_STRENGTH);
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-        Fail("cannot render a lettering glyph");
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    RenderedGlyph glyph{static_cast<int>(bitmap.width),
-                        static_cast<int>(bitmap.rows),
-                        face->glyph->bitmap_top,
-                        face->glyph->bitmap_left,
-                        {}};
-    glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
-    for (int y = 0; y < glyph.rows; ++y) {
-        for (int x = 0; x < glyph.width; ++x)
-            glyph.coverage[y * glyph.width + x] = bitmap.buffer[y * bitmap.pitch + x];
-    }
-    return glyph;
-}
-
-struct Layout {
-    std::vector<RenderedGlyph> glyphs;
-    int highest;  // largest top above the baseline
-    int lowest;   // largest bottom below the baseline
-};
-
-Layout RenderAt(FT_Face face, int pixelSize)
-{
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0)
-        Fail("cannot size the font");
-    Layout layout{{}, -1000, -1000};
-    for (FT_ULong code : LETTERING) {
-        layout.glyphs.push_back(Render(face, code));
-        const RenderedGlyph& glyph = layout.glyphs.back();
-        if (glyph.top > layout.highest) layout.highest = glyph.top;
-        if (glyph.rows - glyph.top > layout.lowest) layout.lowest = glyph.rows - glyph.top;
-    }
-    return layout;
-}
-
-int SlotWidth()
-{
-    return (LETTERING_RIGHT - LETTERING_LEFT + 1) / static_cast<int>(LETTERING.size());
-}
-
-// The largest size whose seven characters each fit their slot and together fit the height.
-Layout FitLettering(FT_Face face)
-{
-    int height = LETTERING_BOTTOM - LETTERING_TOP + 1 - 2 * LETTERING_MARGIN;
-    for (int size = LARGEST_PIXEL_SIZE; size >= SMALLEST_PIXEL_SIZE; --size) {
-        Layout layout = RenderAt(face, size);
-        bool fits = layout.highest + layout.lowest <= height;
-        for (const RenderedGlyph& glyph : layout.glyphs)
-            fits = fits && glyph.width <= SlotWidth() - 2 * LETTERING_MARGIN;
-        if (fits) return layout;
-    }
-    Fail("lettering does not fit");
 }
 
 int CoverageLevel(int coverage)
@@ -117,35 +61,123 @@ int CoverageLevel(int coverage)
     return level < 1 ? 1 : level;
 }
 
-void PutLettering(Sheet& sheet, const Layout& layout)
+// Blend levels of a rendered glyph; a faint pixel with no solid neighbour is a stray speck, not
+// an edge, and is dropped.
+std::vector<int> Levels(const FT_Bitmap& bitmap)
 {
-    int height = layout.highest + layout.lowest;
-    int baseline =
-        LETTERING_TOP + (LETTERING_BOTTOM - LETTERING_TOP + 1 - height) / 2 + layout.highest;
-    std::vector<int> levels(TITLE_WIDTH * TITLE_HEIGHT, 0);
-    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
-        const RenderedGlyph& glyph = layout.glyphs[i];
-        int slotCentre = LETTERING_LEFT + static_cast<int>(2 * i + 1) * SlotWidth() / 2;
-        int left = slotCentre - glyph.width / 2;
-        int top = baseline - glyph.top;
-        for (int y = 0; y < glyph.rows; ++y) {
-            for (int x = 0; x < glyph.width; ++x)
-                levels[(top + y) * TITLE_WIDTH + left + x] =
-                    CoverageLevel(glyph.coverage[y * glyph.width + x]);
+    int width = static_cast<int>(bitmap.width), rows = static_cast<int>(bitmap.rows);
+    auto level = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= rows) return 0;
+        return CoverageLevel(bitmap.buffer[y * bitmap.pitch + x]);
+    };
+    std::vector<int> levels(static_cast<size_t>(width) * rows, 0);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int strongest =
+                std::max({level(x - 1, y), level(x + 1, y), level(x, y - 1), level(x, y + 1)});
+            if (level(x, y) < TITLE_BLEND_LEVELS && strongest < TITLE_BLEND_LEVELS) continue;
+            levels[y * width + x] = level(x, y);
         }
     }
-    // A faint pixel with no solid neighbour is a stray speck, not an edge.
-    for (int y = LETTERING_TOP; y <= LETTERING_BOTTOM; ++y) {
-        for (int x = LETTERING_LEFT; x <= LETTERING_RIGHT; ++x) {
-            int level = levels[y * TITLE_WIDTH + x];
-            if (level == 0) continue;
-            int strongest = 0;
-            for (int offset : {-1, 1, -TITLE_WIDTH, TITLE_WIDTH}) {
-                int neighbour = levels[y * TITLE_WIDTH + x + offset];
-                if (neighbour > strongest) strongest = neighbour;
+    return levels;
+}
+
+Ink Trimmed(const std::vector<int>& levels, int width, int rows, int top)
+{
+    int left = width, right = -1, first = rows, last = -1;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (levels[y * width + x] == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            first = std::min(first, y);
+            last = std::max(last, y);
+        }
+    }
+    if (right < 0) Fail("a lettering glyph draws nothing");
+    Ink ink{right - left + 1, last - first + 1, top - first, {}};
+    for (int y = first; y <= last; ++y)
+        ink.levels.insert(ink.levels.end(), levels.begin() + y * width + left,
+                          levels.begin() + y * width + right + 1);
+    return ink;
+}
+
+Ink Render(FT_Face face, FT_ULong code)
+{
+    if (FT_Load_Char(face, code, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+        Fail("cannot load a lettering glyph");
+    FT_Outline_Embolden(&face->glyph->outline, EMBOLDEN_STRENGTH);
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        Fail("cannot render a lettering glyph");
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    return Trimmed(Levels(bitmap), static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows),
+                   face->glyph->bitmap_top);
+}
+
+struct Layout {
+    std::vector<Ink> glyphs;
+    int highest;  // largest top above the baseline
+    int lowest;   // largest bottom below the baseline
+};
+
+// `size` in 1/64 pixel.
+Layout RenderAt(FT_Face face, int size)
+{
+    if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) Fail("cannot size the font");
+    Layout layout{{}, -1000, -1000};
+    for (FT_ULong code : LETTERING) {
+        layout.glyphs.push_back(Render(face, code));
+        const Ink& glyph = layout.glyphs.back();
+        layout.highest = std::max(layout.highest, glyph.top);
+        layout.lowest = std::max(layout.lowest, glyph.rows - glyph.top);
+    }
+    return layout;
+}
+
+bool Fits(const Layout& layout)
+{
+    int width = 0;
+    for (const Ink& glyph : layout.glyphs) width += glyph.width + LEAST_GAP;
+    return layout.highest + layout.lowest <= LETTERING_BOTTOM - LETTERING_TOP + 1 &&
+           width - LEAST_GAP <= LETTERING_RIGHT - LETTERING_LEFT + 1;
+}
+
+// The largest size that fits, first to the whole pixel, then to the 1/64.
+Layout FitLettering(FT_Face face)
+{
+    int size = LARGEST_PIXEL_SIZE * SUBPIXEL_STEPS;
+    while (size >= SMALLEST_PIXEL_SIZE * SUBPIXEL_STEPS && !Fits(RenderAt(face, size)))
+        size -= SUBPIXEL_STEPS;
+    if (size < SMALLEST_PIXEL_SIZE * SUBPIXEL_STEPS) Fail("lettering does not fit");
+    for (int step = 1; step < SUBPIXEL_STEPS && Fits(RenderAt(face, size + 1)); ++step) ++size;
+    Layout layout = RenderAt(face, size);
+    if (layout.highest + layout.lowest != LETTERING_BOTTOM - LETTERING_TOP + 1)
+        Fail("no size of the lettering fills its height");
+    return layout;
+}
+
+// The first character starts at the box's left, the last ends at its right, and the centres of
+// all seven stand evenly apart, as the characters of one word do.
+void PutLettering(Sheet& sheet, const Layout& layout)
+{
+    const std::vector<Ink>& glyphs = layout.glyphs;
+    double firstCentre = LETTERING_LEFT + glyphs.front().width / 2.0;
+    double lastCentre = LETTERING_RIGHT + 1 - glyphs.back().width / 2.0;
+    double spacing = (lastCentre - firstCentre) / static_cast<double>(glyphs.size() - 1);
+    int baseline = LETTERING_TOP + layout.highest;
+    int previousRight = LETTERING_LEFT - LEAST_GAP;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Ink& glyph = glyphs[i];
+        int left = static_cast<int>(firstCentre + spacing * i - glyph.width / 2.0 + 0.5);
+        if (left < previousRight + LEAST_GAP) Fail("lettering characters touch");
+        previousRight = left + glyph.width;
+        int top = baseline - glyph.top;
+        for (int y = 0; y < glyph.rows; ++y) {
+            for (int x = 0; x < glyph.width; ++x) {
+                int level = glyph.levels[y * glyph.width + x];
+                if (level > 0)
+                    sheet.pixels[(top + y) * TITLE_WIDTH + left + x] = TitleGreyIndex(level);
             }
-            if (level < TITLE_BLEND_LEVELS && strongest < TITLE_BLEND_LEVELS) continue;
-            sheet.pixels[y * TITLE_WIDTH + x] = TitleGreyIndex(level);
         }
     }
 }
@@ -161,35 +193,89 @@ void DrawLettering(Sheet& sheet, const std::string& fontFile)
     FT_Done_FreeType(library);
 }
 
-int PromptWidth()
+// Columns of a letter's shape that hold stroke.
+struct ShapeColumns {
+    int left = 1000;
+    int right = -1;
+};
+
+ShapeColumns ColumnsOf(const std::vector<std::string>& shape)
 {
-    int width = 0;
-    for (const char* c = PROMPT; *c != '\0'; ++c)
-        width += *c == ' ' ? PROMPT_SPACE_ADVANCE : PROMPT_LETTER_ADVANCE;
-    return width - PROMPT_GAP;
+    ShapeColumns ink;
+    for (const std::string& row : shape) {
+        for (int column = 0; column < static_cast<int>(row.size()); ++column) {
+            if (row[column] != '#') continue;
+            ink = {std::min(ink.left, column), std::max(ink.right, column)};
+        }
+    }
+    return ink;
 }
 
-// The prompt reuses the font's shapes at double size, so the two read as one family.
+// How many pixels high each row of the letters' shapes is drawn: twice its height, and the rows
+// that the box has to spare go to the shape rows with the least stroke, where strokes stand
+// upright, so that no horizontal bar grows thicker than the others.
+std::vector<int> PromptRowHeights(const std::string& text)
+{
+    std::vector<int> stroke;
+    for (char c : text) {
+        if (c == ' ') continue;
+        const std::vector<std::string>& shape = GlyphShape(c);
+        for (size_t row = 0; row < shape.size(); ++row) {
+            if (shape[row].find('#') == std::string::npos) continue;
+            if (stroke.size() <= row) stroke.resize(row + 1, 0);
+            stroke[row] += static_cast<int>(std::count(shape[row].begin(), shape[row].end(), '#'));
+        }
+    }
+    if (stroke.empty() || stroke.front() == 0)
+        Fail("the prompt's letters must start on their top row");
+    std::vector<int> heights(stroke.size(), PROMPT_SCALE);
+    int spare = PROMPT_BOTTOM - PROMPT_TOP + 1 - PROMPT_SCALE * static_cast<int>(stroke.size());
+    if (spare < 0 || spare > static_cast<int>(stroke.size()))
+        Fail("the prompt does not fit its height");
+    std::vector<size_t> leastStrokeFirst(stroke.size());
+    std::iota(leastStrokeFirst.begin(), leastStrokeFirst.end(), 0);
+    std::stable_sort(leastStrokeFirst.begin(), leastStrokeFirst.end(),
+                     [&](size_t a, size_t b) { return stroke[a] < stroke[b]; });
+    for (int i = 0; i < spare; ++i) ++heights[leastStrokeFirst[i]];
+    return heights;
+}
+
+// The prompt reuses the font's shapes at double width, so the two read as one family; the
+// spaces take up what the letters leave of the box's width.
 void DrawPrompt(Sheet& sheet)
 {
-    int x = PROMPT_LEFT + (PROMPT_RIGHT - PROMPT_LEFT + 1 - PromptWidth()) / 2;
-    for (const char* c = PROMPT; *c != '\0'; ++c) {
-        if (*c == ' ') {
-            x += PROMPT_SPACE_ADVANCE;
+    std::string text = PROMPT;
+    int spaces = static_cast<int>(std::count(text.begin(), text.end(), ' '));
+    int letters = static_cast<int>(text.size()) - spaces;
+    ShapeColumns first = ColumnsOf(GlyphShape(text.front()));
+    ShapeColumns last = ColumnsOf(GlyphShape(text.back()));
+    int lettersWidth =
+        (letters - 1) * PROMPT_LETTER_ADVANCE + (last.right + 1 - first.left) * PROMPT_SCALE;
+    int spaceWidth = PROMPT_RIGHT - PROMPT_LEFT + 1 - lettersWidth;
+    if (spaceWidth < spaces) Fail("the prompt does not fit its width");
+    std::vector<int> heights = PromptRowHeights(text);
+
+    int x = PROMPT_LEFT - first.left * PROMPT_SCALE;
+    int spacesDone = 0;
+    for (char c : text) {
+        if (c == ' ') {
+            ++spacesDone;
+            x += spaceWidth * spacesDone / spaces - spaceWidth * (spacesDone - 1) / spaces;
             continue;
         }
-        const std::vector<std::string>& shape = GlyphShape(*c);
-        for (size_t row = 0; row < shape.size(); ++row) {
-            for (size_t column = 0; column < shape[row].size(); ++column) {
+        const std::vector<std::string>& shape = GlyphShape(c);
+        int y = PROMPT_TOP;
+        for (size_t row = 0; row < heights.size(); ++row) {
+            for (int column = 0; row < shape.size() && column < static_cast<int>(shape[row].size());
+                 ++column) {
                 if (shape[row][column] != '#') continue;
-                for (int dy = 0; dy < PROMPT_SCALE; ++dy) {
-                    for (int dx = 0; dx < PROMPT_SCALE; ++dx) {
-                        int px = x + static_cast<int>(column) * PROMPT_SCALE + dx;
-                        int py = PROMPT_TOP + static_cast<int>(row) * PROMPT_SCALE + dy;
-                        sheet.pixels[py * TITLE_WIDTH + px] = PromptIndex();
-                    }
+                for (int py = y; py < y + heights[row]; ++py) {
+                    for (int dx = 0; dx < PROMPT_SCALE; ++dx)
+                        sheet.pixels[py * TITLE_WIDTH + x + column * PROMPT_SCALE + dx] =
+                            PromptIndex();
                 }
             }
+            y += heights[row];
         }
         x += PROMPT_LETTER_ADVANCE;
     }

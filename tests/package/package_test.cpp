@@ -168,8 +168,8 @@ TEST_F(Package, InstallsUnderUsrTheProgramItsDesktopFilesIconsAndManualPage)
         EXPECT_EQ(PngSize(Installed(icon)), (std::pair{size, size})) << icon;
     }
 
-    std::string metainfo = runs::ReadTextFile(Installed("share/metainfo/" +
-                                                        OnlyFileIn("share/metainfo")));
+    std::string metainfo =
+        runs::ReadTextFile(Installed("share/metainfo/" + OnlyFileIn("share/metainfo")));
     EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + entry + "</launchable>"),
               std::string::npos)
         << "the metadata must name the desktop entry it describes";
@@ -185,7 +185,8 @@ TEST_F(Package, DesktopToolsAcceptTheDesktopEntryTheMetadataAndTheManualPage)
     EXPECT_EQ(desktop.output, "");
 
     std::string metainfo = Installed("share/metainfo/" + OnlyFileIn("share/metainfo"));
-    auto appstream = runs::RunCommand("appstreamcli validate --no-net " + Quoted(metainfo) + " 2>&1");
+    auto appstream =
+        runs::RunCommand("appstreamcli validate --no-net " + Quoted(metainfo) + " 2>&1");
     EXPECT_EQ(appstream.status, 0) << appstream.output;
     // Errors fail the run by themselves; warnings and hints, such as an unknown tag, do not.
     for (const char* level : {"E: ", "W: ", "I: "})
@@ -228,8 +229,8 @@ TEST_F(Package, UnpackedGameStartsFromAnyDirectoryToItsTitleAndQuitsOnEscape)
     ASSERT_TRUE(server) << "no Xvfb";
     xsession::Session session(server->display);
     runs::TestDirectory elsewhere("torvak_package_run_");
-    auto environment = runs::WithVariable(runs::EnvironmentWithout({"WAYLAND_DISPLAY"}),
-                                          "DISPLAY", server->display);
+    auto environment = runs::WithVariable(runs::EnvironmentWithout({"WAYLAND_DISPLAY"}), "DISPLAY",
+                                          server->display);
     auto program = runs::Child::Start({Installed("bin/torvak")}, elsewhere.Path(), environment);
 
     auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE);
