@@ -70,7 +70,7 @@ struct Checkpoint {
 // The kills, in order: straight (100), wave (300), straight, veer left (two hits, 200), wave,
 // veer right (two hits, 200); then the ship is hit, explodes, and the title returns.
 const Checkpoint CHECKPOINTS[] = {
-    {1, SCENE_TITLE, 0, 0, 7765323815755359462u},
+    {1, SCENE_TITLE, 0, 0, 16899499613356178349u},
     {31, SCENE_PLAY_INIT, 0, 0, 0},
     {32, SCENE_PLAY, 0, LIFE_PLAYING, 0},
     {40, SCENE_PLAY, 0, LIFE_PLAYING, 17420182390391178629u},
@@ -89,7 +89,7 @@ const Checkpoint CHECKPOINTS[] = {
     {2500, SCENE_PLAY, 1200, LIFE_GAME_OVER, 4483633942650328587u},
     {2726, SCENE_PLAY, 1200, LIFE_GAME_OVER, 0},
     {2727, SCENE_TITLE_INIT, 1200, LIFE_GAME_OVER, 0},
-    {2728, SCENE_TITLE, 1200, LIFE_GAME_OVER, 15662248510059035600u},
+    {2728, SCENE_TITLE, 1200, LIFE_GAME_OVER, 1758512224238250327u},
     {2748, SCENE_TITLE, 1200, LIFE_GAME_OVER, 0},
 };
 
