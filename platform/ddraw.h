@@ -125,6 +125,7 @@ public:
     bool hasSourceKey = false;
     DWORD sourceKey = 0;
     bool lost = false;
+    bool refusesRestore = false;
     int busyCalls = 0;
     bool locked = false;
     HDC openContext = nullptr;

@@ -16,12 +16,15 @@ constexpr int KEY_COUNT = 256;
 
 std::array<bool, KEY_COUNT> keysDown{};
 std::function<void()> idleCallback;
+int turnLimit = 0;
+int idleTurns = 0;
 std::uint32_t clockMilliseconds = 0;
 std::int64_t calendarSeconds = 0;
 bool pointerVisible = true;
 
 std::vector<std::string> debugLines;
 std::vector<testing_controls::MessageBoxRecord> messageBoxes;
+std::vector<testing_controls::SleepRecord> sleeps;
 
 const BYTE* shownPixels = nullptr;
 int shownPitch = 0;
@@ -33,15 +36,26 @@ bool IsKeyCode(int virtualKey)
     return virtualKey >= 0 && virtualKey < KEY_COUNT;
 }
 
+// Counted outside the idle callback, so that a loop which no longer reaches it is stopped too.
+void CountTowardsTheLimit(int count)
+{
+    if (turnLimit > 0 && count > turnLimit) {
+        throw testing_controls::TurnLimitReached{};
+    }
+}
+
 void ResetHost()
 {
     keysDown.fill(false);
     idleCallback = nullptr;
+    turnLimit = 0;
+    idleTurns = 0;
     clockMilliseconds = 0;
     calendarSeconds = 0;
     pointerVisible = true;
     debugLines.clear();
     messageBoxes.clear();
+    sleeps.clear();
     shownPixels = nullptr;
     shownPitch = 0;
     shownPalette = nullptr;
@@ -61,6 +75,7 @@ void CloseWindow() {}
 
 void PumpEvents()
 {
+    CountTowardsTheLimit(++idleTurns);
     // A copy, so that the callback may replace or clear itself while it runs.
     std::function<void()> callback = idleCallback;
     if (callback) {
@@ -84,7 +99,11 @@ std::uint32_t Milliseconds()
 }
 
 // Tests move the clock themselves; waiting here would only slow them.
-void SleepMilliseconds(std::uint32_t) {}
+void SleepMilliseconds(std::uint32_t milliseconds)
+{
+    sleeps.push_back({milliseconds, framesShown});
+    CountTowardsTheLimit(static_cast<int>(sleeps.size()));
+}
 
 std::int64_t CalendarSeconds()
 {
@@ -98,7 +117,7 @@ void WriteDebugText(const char* text)
 
 void ShowMessageBox(const char* caption, const char* text)
 {
-    messageBoxes.push_back({caption, text});
+    messageBoxes.push_back({caption, text, testing_controls::LiveDirectDrawObjects()});
 }
 
 void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
@@ -137,6 +156,11 @@ void SetIdleCallback(std::function<void()> callback)
     idleCallback = std::move(callback);
 }
 
+void SetTurnLimit(int turns)
+{
+    turnLimit = turns;
+}
+
 void SetClock(std::uint32_t milliseconds)
 {
     clockMilliseconds = milliseconds;
@@ -161,6 +185,11 @@ const std::vector<std::string>& DebugLines()
 const std::vector<MessageBoxRecord>& MessageBoxes()
 {
     return messageBoxes;
+}
+
+const std::vector<SleepRecord>& Sleeps()
+{
+    return sleeps;
 }
 
 const BYTE* ShownPixels()

@@ -402,7 +402,7 @@ HRESULT IDirectDrawSurface7::Restore()
     if (!chainLost) {
         return S_OK;
     }
-    if (restoreFails) {
+    if (restoreFails || refusesRestore) {
         return DDERR_WRONGMODE;
     }
     GiveMemoryBack(*this);
@@ -524,6 +524,7 @@ void ResetSurfaces()
 {
     for (IDirectDrawSurface7* surface : liveSurfaces) {
         surface->lost = false;
+        surface->refusesRestore = false;
         surface->busyCalls = 0;
     }
     restoreFails = false;
@@ -541,6 +542,11 @@ void LoseAllSurfaces()
 void SetRestoreFails(bool fails)
 {
     restoreFails = fails;
+}
+
+void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails)
+{
+    surface->refusesRestore = fails;
 }
 
 void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls)

@@ -20,6 +20,11 @@ void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 void SetKeyDown(int virtualKey, bool down);
 // Runs whenever PeekMessageA or GetMessageA finds the queue empty: one idle turn of the loop.
 void SetIdleCallback(std::function<void()> callback);
+// A run that has made more than `turns` idle turns, or more than `turns` Sleep calls (frames,
+// also when the loop no longer looks for messages), since the reset is stopped by throwing
+// TurnLimitReached out of that call. 0, the start value, sets no limit.
+struct TurnLimitReached {};
+void SetTurnLimit(int turns);
 
 void SetClock(std::uint32_t milliseconds);
 void AdvanceClock(std::uint32_t milliseconds);
@@ -35,15 +40,25 @@ void ClearFailures();
 void LoseAllSurfaces();
 // While set, Restore answers DDERR_WRONGMODE, as when the program is not in front.
 void SetRestoreFails(bool fails);
+// The same for one lost surface alone (a primary: its flip chain); the others restore.
+void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails);
 // The surface answers DDERR_WASSTILLDRAWING for its next `calls` calls.
 void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls);
 
 const std::vector<std::string>& DebugLines();
+// Each box with the DirectDraw objects still alive when it was shown.
 struct MessageBoxRecord {
     std::string caption;
     std::string text;
+    int liveDirectDrawObjects;
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
+// Each Sleep call, with the frames shown by then.
+struct SleepRecord {
+    std::uint32_t milliseconds;
+    int framesShown;
+};
+const std::vector<SleepRecord>& Sleeps();
 
 // The last picture shown by Flip (null before the first) and the palette it was shown with.
 const BYTE* ShownPixels();

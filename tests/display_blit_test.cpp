@@ -162,10 +162,19 @@ TEST_P(ReloadOrder, IsBackImageStringsTitleChar)
 
 INSTANTIATE_TEST_SUITE_P(LoadsThatWork, ReloadOrder, ::testing::Values(0, 1, 2, 3, 4));
 
-TEST_F(Blitting, WhileThePrimaryCannotComeBackLeavesTheSheetsAlone)
+// Either every restore fails, as when the program is not in front, or only the primary's, so
+// that a sheet restored after it, or before it, would show.
+class PrimaryFails : public Blitting, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PrimaryFails, TheSheetsAreLeftAloneUntilItComesBack)
 {
+    bool everyRestoreFails = GetParam();
     testing_controls::LoseAllSurfaces();
-    testing_controls::SetRestoreFails(true);
+    if (everyRestoreFails) {
+        testing_controls::SetRestoreFails(true);
+    } else {
+        testing_controls::SetSurfaceRestoreFails(primarySurface, true);
+    }
 
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY),
               DDERR_WRONGMODE);
@@ -178,10 +187,14 @@ TEST_F(Blitting, WhileThePrimaryCannotComeBackLeavesTheSheetsAlone)
 
     // Back in front: the next blit recovers.
     testing_controls::SetRestoreFails(false);
+    testing_controls::SetSurfaceRestoreFails(primarySurface, false);
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY), 0);
     EXPECT_FALSE(charSurface->lost);
     EXPECT_TRUE(HoldsArt(3));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRestoreOrThePrimarysAlone, PrimaryFails,
+                         ::testing::Values(true, false));
 
 struct OneSheetStaysLost {
     int sheet;

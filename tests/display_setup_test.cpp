@@ -148,6 +148,7 @@ TEST_P(FailedSetup, ReleasesWhatExistsShowsTheStepAndDestroysTheWindow)
     ASSERT_EQ(MessageBoxes().size(), 1u);
     EXPECT_EQ(MessageBoxes()[0].caption, "TORVAK");
     EXPECT_EQ(MessageBoxes()[0].text, step.boxText);
+    EXPECT_EQ(MessageBoxes()[0].liveDirectDrawObjects, 0) << "released before the box";
     EXPECT_TRUE(atDestroy.destroyed);
     EXPECT_EQ(atDestroy.liveObjects, 0);
     EXPECT_EQ(atDestroy.boxesShown, 1u);

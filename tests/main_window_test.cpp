@@ -1,4 +1,5 @@
 // The whole program headless: the loop's policy, pausing, quitting, and set-up failures.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +91,18 @@ TEST(MainWindowTest, ATurnHandlesOneMessageOrRunsOneFrame)
     const std::vector<int> expected = {0, 1, 2, 3, 3, 4, 5};
     EXPECT_EQ(framesAtTurn, expected);
     EXPECT_FALSE(testing_controls::PointerVisible());
+    // Each frame, once shown, is followed by a 1 ms sleep, and nothing else sleeps.
+    const auto& sleeps = testing_controls::Sleeps();
+    ASSERT_EQ(sleeps.size(), 5u);
+    for (std::size_t i = 0; i < sleeps.size(); ++i) {
+        EXPECT_EQ(sleeps[i].milliseconds, 1u) << i;
+        EXPECT_EQ(sleeps[i].framesShown, static_cast<int>(i) + 1) << i;
+    }
+}
+
+TEST(MainWindowTest, ARunThatNeverEndsIsStoppedAtTheTurnLimit)
+{
+    EXPECT_NONFATAL_FAILURE(frames::RunProgram([](int) {}, {}, 50), "still running after 50 turns");
 }
 
 struct ActivationCase {
@@ -129,6 +142,8 @@ TEST(MainWindowTest, FramesRunUnlessTheWindowIsMinimised)
         // The turn that handled the activation ran no frame.
         EXPECT_EQ(framesAfter, c.framesRun ? 11 : 2);
         EXPECT_EQ(framesRestored, framesAfter + 2);
+        // A paused turn does not sleep.
+        EXPECT_EQ(testing_controls::Sleeps().size(), static_cast<std::size_t>(FramesShown()));
     }
 }
 

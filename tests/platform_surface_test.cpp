@@ -402,6 +402,7 @@ TEST_F(SurfaceTest, ResetForgetsLossBusinessAndFailingRestores)
     testing_controls::LoseAllSurfaces();
     testing_controls::MakeSurfaceBusy(primary, 5);
     testing_controls::SetRestoreFails(true);
+    testing_controls::SetSurfaceRestoreFails(primary, true);
     platform::ResetSurfaces();
     EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
     testing_controls::LoseAllSurfaces();

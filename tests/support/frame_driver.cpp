@@ -44,16 +44,15 @@ int RunProgram(const IdleTurn& onIdle, const std::function<void()>& prepare, int
         prepare();
     }
     int turn = 0;
-    testing_controls::SetIdleCallback([&] {
-        if (turn == turnLimit) {
-            ADD_FAILURE() << "the program was still running after " << turnLimit << " idle turns";
-            testing_controls::PostHostMessage(WM_CLOSE, 0, 0);
-        } else if (turn < turnLimit) {
-            onIdle(turn);
-        }
-        ++turn;
-    });
-    int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+    testing_controls::SetIdleCallback([&] { onIdle(turn++); });
+    testing_controls::SetTurnLimit(turnLimit);
+    int exitCode = -1;
+    try {
+        exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+    } catch (const testing_controls::TurnLimitReached&) {
+        ADD_FAILURE() << "the program was still running after " << turnLimit << " turns";
+    }
+    testing_controls::SetTurnLimit(0);
     testing_controls::SetIdleCallback(nullptr);
     return exitCode;
 }

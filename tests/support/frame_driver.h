@@ -14,8 +14,8 @@ void ResetGameState();
 // keys. Turns are counted from 0.
 using IdleTurn = std::function<void(int turn)>;
 // Runs WinMain on a fresh platform and game state, calling `prepare` just before it and
-// `onIdle` on every idle turn. A run still going after `turnLimit` idle turns is closed and
-// marked as a failure.
+// `onIdle` on every idle turn. A run still going after `turnLimit` idle turns or frames is
+// stopped and marked as a failure, also when its loop no longer reaches the idle turns.
 int RunProgram(const IdleTurn& onIdle, const std::function<void()>& prepare = {},
                int turnLimit = 100000);
 
