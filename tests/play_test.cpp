@@ -280,6 +280,9 @@ TEST_F(PlayTest, GameOverSequenceRunsDownToTheTitle)
         EXPECT_EQ(player.frame, step.frame);
         EXPECT_EQ(player.life, step.life);
         EXPECT_EQ(scene, SCENE_PLAY);
+        // The shot fired after the hit flies on unseen.
+        ASSERT_EQ(shot.life, 1);
+        EXPECT_GT(Sprite(shot, SHOT_SPRITE), 0);
     }
     EXPECT_EQ(player.points, 0);
     // The frame in which the explosion ends already shows the two texts and no ship.

@@ -1,5 +1,6 @@
 // A whole run headless from program start: a fixed script of per-frame keys and clock values
-// plays a game through a kill of each pattern and the ship's death back to the title.
+// plays a game through a kill of each pattern and the ship's death back to the title, then
+// starts a second game.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,7 +56,7 @@ const Segment SCRIPT[] = {
     {2, "RS"},  {1, "S"},  {2, "RS"},  {1, "S"},   {2, "RS"}, {1, "S"},   {2, "RS"},  {1, "S"},
     {2, "RS"},  {1, "S"},  {2, "RS"},  {1, "S"},   {2, "RS"}, {1, "S"},   {2, "RS"},  {1, "S"},
     {2, "RS"},  {1, "S"},  {2, "RS"},  {1, "S"},   {2, "RS"}, {1, "S"},   {2, "RS"},  {1, "S"},
-    {2, "RS"},  {59, ""},  {25, "R"},  {813, ""}};
+    {2, "RS"},  {59, ""},  {25, "R"},  {813, ""},  {1, "S"},  {30, ""}};
 
 // What the turn finds, left by the frame of the turn before. A digest of 0 is not checked; the
 // others are of the whole front buffer and change with the art.
@@ -64,34 +65,47 @@ struct Checkpoint {
     std::uint8_t scene;
     int score;
     int life;
+    int enemiesInFlight;
     std::uint64_t digest;
 };
 
 // The kills, in order: straight (100), wave (300), straight, veer left (two hits, 200), wave,
-// veer right (two hits, 200); then the ship is hit, explodes, and the title returns.
+// veer right (two hits, 200); then the ship is hit, explodes, and the title returns. Space on
+// the title starts the second game afresh: no score, and only its own first enemy in flight.
 const Checkpoint CHECKPOINTS[] = {
-    {1, SCENE_TITLE, 0, 0, 16899499613356178349u},
-    {31, SCENE_PLAY_INIT, 0, 0, 0},
-    {32, SCENE_PLAY, 0, LIFE_PLAYING, 0},
-    {40, SCENE_PLAY, 0, LIFE_PLAYING, 17420182390391178629u},
-    {166, SCENE_PLAY, 0, LIFE_PLAYING, 0},
-    {167, SCENE_PLAY, 100, LIFE_PLAYING, 0},
-    {506, SCENE_PLAY, 400, LIFE_PLAYING, 0},
-    {830, SCENE_PLAY, 500, LIFE_PLAYING, 0},
-    {1000, SCENE_PLAY, 500, LIFE_PLAYING, 13646998933145579698u},
-    {1240, SCENE_PLAY, 700, LIFE_PLAYING, 0},
-    {1441, SCENE_PLAY, 1000, LIFE_PLAYING, 0},
-    {1851, SCENE_PLAY, 1200, LIFE_PLAYING, 0},
-    {2317, SCENE_PLAY, 1200, LIFE_PLAYING, 0},
-    {2318, SCENE_PLAY, 1200, LIFE_EXPLODING, 3737685438137030528u},
-    {2413, SCENE_PLAY, 1200, LIFE_EXPLODING, 0},
-    {2414, SCENE_PLAY, 1200, LIFE_GAME_OVER, 0},
-    {2500, SCENE_PLAY, 1200, LIFE_GAME_OVER, 4483633942650328587u},
-    {2726, SCENE_PLAY, 1200, LIFE_GAME_OVER, 0},
-    {2727, SCENE_TITLE_INIT, 1200, LIFE_GAME_OVER, 0},
-    {2728, SCENE_TITLE, 1200, LIFE_GAME_OVER, 1758512224238250327u},
-    {2748, SCENE_TITLE, 1200, LIFE_GAME_OVER, 0},
+    {1, SCENE_TITLE, 0, 0, 0, 16899499613356178349u},
+    {31, SCENE_PLAY_INIT, 0, 0, 0, 0},
+    {32, SCENE_PLAY, 0, LIFE_PLAYING, 1, 0},
+    {40, SCENE_PLAY, 0, LIFE_PLAYING, 1, 17420182390391178629u},
+    {166, SCENE_PLAY, 0, LIFE_PLAYING, 1, 0},
+    {167, SCENE_PLAY, 100, LIFE_PLAYING, 0, 0},
+    {506, SCENE_PLAY, 400, LIFE_PLAYING, 0, 0},
+    {830, SCENE_PLAY, 500, LIFE_PLAYING, 0, 0},
+    {1000, SCENE_PLAY, 500, LIFE_PLAYING, 1, 13646998933145579698u},
+    {1240, SCENE_PLAY, 700, LIFE_PLAYING, 0, 0},
+    {1441, SCENE_PLAY, 1000, LIFE_PLAYING, 0, 0},
+    {1851, SCENE_PLAY, 1200, LIFE_PLAYING, 0, 0},
+    {2317, SCENE_PLAY, 1200, LIFE_PLAYING, 2, 0},
+    {2318, SCENE_PLAY, 1200, LIFE_EXPLODING, 2, 3737685438137030528u},
+    {2413, SCENE_PLAY, 1200, LIFE_EXPLODING, 2, 0},
+    {2414, SCENE_PLAY, 1200, LIFE_GAME_OVER, 2, 0},
+    {2500, SCENE_PLAY, 1200, LIFE_GAME_OVER, 2, 4483633942650328587u},
+    {2726, SCENE_PLAY, 1200, LIFE_GAME_OVER, 3, 0},
+    {2727, SCENE_TITLE_INIT, 1200, LIFE_GAME_OVER, 3, 0},
+    {2728, SCENE_TITLE, 1200, LIFE_GAME_OVER, 3, 1758512224238250327u},
+    {2748, SCENE_TITLE, 1200, LIFE_GAME_OVER, 3, 0},
+    {2749, SCENE_PLAY_INIT, 1200, LIFE_GAME_OVER, 3, 0},
+    {2750, SCENE_PLAY, 0, LIFE_PLAYING, 1, 0},
 };
+
+int EnemiesInFlight()
+{
+    int inFlight = 0;
+    for (const Actor& enemy : enemies) {
+        inFlight += enemy.life > 0 ? 1 : 0;
+    }
+    return inFlight;
+}
 
 // The keys of every frame of the script, in order.
 std::vector<const char*> KeysPerFrame()
@@ -103,7 +117,7 @@ std::vector<const char*> KeysPerFrame()
     return keys;
 }
 
-TEST(ReplayTest, WholeGameFromStartBackToTheTitle)
+TEST(ReplayTest, WholeGameBackToTheTitleThenASecondGame)
 {
     const std::vector<const char*> keys = KeysPerFrame();
     std::size_t next = 0;
@@ -115,6 +129,7 @@ TEST(ReplayTest, WholeGameFromStartBackToTheTitle)
                 EXPECT_EQ(scene, checkpoint.scene);
                 EXPECT_EQ(player.points, checkpoint.score);
                 EXPECT_EQ(player.life, checkpoint.life);
+                EXPECT_EQ(EnemiesInFlight(), checkpoint.enemiesInFlight);
                 if (checkpoint.digest != 0) {
                     EXPECT_EQ(headless::ShownDigest(), checkpoint.digest);
                 }

@@ -95,15 +95,26 @@ TEST_F(TitleTest, OtherKeysDoNothing)
     EXPECT_EQ(scene, SCENE_TITLE);
 }
 
-TEST_F(TitleTest, FailedLetteringBlitSkipsTheKeyPoll)
+struct FailedBlitCase {
+    const char* name;
+    int blitsBefore;
+};
+
+TEST_F(TitleTest, AFailedBandBlitSkipsTheKeyPoll)
 {
-    RunFrame(window);
-    testing_controls::SetKeyDown(VK_SPACE, true);
-    testing_controls::FailOperation("BltFast", DDERR_INVALIDRECT);
-    RunFrame(window);
-    EXPECT_EQ(scene, SCENE_TITLE);
-    testing_controls::ClearFailures();
-    RunFrame(window);
-    EXPECT_EQ(scene, SCENE_PLAY_INIT);
+    const FailedBlitCase cases[] = {{"lettering", 0}, {"prompt", 1}};
+    for (const FailedBlitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = SCENE_TITLE_INIT;
+        testing_controls::SetKeyDown(VK_SPACE, false);
+        RunFrame(window);
+        testing_controls::SetKeyDown(VK_SPACE, true);
+        testing_controls::FailOperation("BltFast", DDERR_INVALIDRECT, c.blitsBefore);
+        RunFrame(window);
+        EXPECT_EQ(scene, SCENE_TITLE);
+        testing_controls::ClearFailures();
+        RunFrame(window);
+        EXPECT_EQ(scene, SCENE_PLAY_INIT);
+    }
 }
 }  // namespace
