@@ -8,17 +8,23 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture_rows.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 namespace platform {
+void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, int count,
+                       std::uint32_t* dest)
+{
+    for (int x = 0; x < count; ++x) {
+        dest[x] = table[source[x]];
+    }
+}
+
 namespace {
 constexpr std::uint32_t OPAQUE = 0xFF000000u;
-
-using PaletteTable = std::array<std::uint32_t, PALETTE_ENTRIES>;
-using RowConverter = void (*)(const BYTE* source, const PaletteTable& table, int count,
-                              std::uint32_t* dest);
 
 PaletteTable BuildTable(const PALETTEENTRY* palette)
 {
@@ -28,14 +34,6 @@ PaletteTable BuildTable(const PALETTEENTRY* palette)
                    (std::uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue;
     }
     return table;
-}
-
-void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, int count,
-                       std::uint32_t* dest)
-{
-    for (int x = 0; x < count; ++x) {
-        dest[x] = table[source[x]];
-    }
 }
 
 #if defined(__x86_64__)
@@ -83,17 +81,13 @@ __attribute__((target("avx512f"))) void ConvertRowByPermutes(const BYTE* source,
     }
     ConvertRowByLoads(source + vectorEnd, table, count - vectorEnd, dest + vectorEnd);
 }
+#endif
 
 RowConverter ChooseRowConverter()
 {
-    return __builtin_cpu_supports("avx512f") ? ConvertRowByPermutes : ConvertRowByLoads;
+    RowConverter vector = VectorRowConverter();
+    return vector != nullptr ? vector : ConvertRowByLoads;
 }
-#else
-RowConverter ChooseRowConverter()
-{
-    return ConvertRowByLoads;
-}
-#endif
 
 const RowConverter convertRow = ChooseRowConverter();
 
@@ -415,6 +409,15 @@ bool SamePalette(const PictureView& view, const PALETTEENTRY* palette)
     return std::memcmp(view.drawnPalette.data(), palette, sizeof(view.drawnPalette)) == 0;
 }
 }  // namespace
+
+RowConverter VectorRowConverter()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx512f") ? ConvertRowByPermutes : nullptr;
+#else
+    return nullptr;
+#endif
+}
 
 void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, int scale,
                     std::uint32_t* dest, int destPitch)

@@ -24,7 +24,8 @@ constexpr COLORREF WHITE = RGB(255, 255, 255);
 constexpr UINT FROM_RESOURCE = LR_CREATEDIBSECTION;
 constexpr UINT FROM_FILE = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
 
-// The display palette: white everywhere but for two equal reds and two greens 4 apart.
+// The display palette: white everywhere but for two equal reds, two greens 4 apart and a blue
+// in the last entry.
 void FillDisplayPalette(PALETTEENTRY* entries)
 {
     for (int i = 0; i < 256; ++i) {
@@ -34,6 +35,7 @@ void FillDisplayPalette(PALETTEENTRY* entries)
     entries[9] = PALETTEENTRY{100, 0, 0, 0};
     entries[20] = PALETTEENTRY{0, 100, 0, 0};
     entries[30] = PALETTEENTRY{0, 104, 0, 0};
+    entries[255] = PALETTEENTRY{0, 0, 200, 0};
 }
 
 // 4 x 2 with its own four colours, near display entries 0, 5, 20 and 30.
@@ -144,6 +146,7 @@ TEST_F(GdiTest, PixelsTakeTheNearestDisplayEntryLowestOnATie)
         {RGB(0, 0, 0), 5},        // 10000 from entry 5 and from entry 20
         {RGB(250, 250, 250), 0},  //
         {WHITE, 0},               //
+        {RGB(0, 0, 190), 255},    // the last entry
     };
     HDC context = nullptr;
     ASSERT_EQ(back->GetDC(&context), S_OK);

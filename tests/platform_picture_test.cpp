@@ -1,4 +1,5 @@
-// Turning the 8-bit picture into 32-bit pixels: every pixel through the palette, whole-pixel
+// Turning the 8-bit picture into 32-bit pixels: each row converter beside a plain lookup, every
+// pixel through the palette, whole-pixel
 // blocks at each scale, nothing written outside the rows it owns, the smooth stretch beside a
 // plain reference, and redrawing only what changed giving the same pixels as drawing it all.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "platform/picture_rows.h"
 
 namespace {
 
@@ -49,6 +51,53 @@ std::uint32_t Expected(const PALETTEENTRY& entry)
     return 0xFF000000u | (std::uint32_t{entry.peRed} << 16) | (std::uint32_t{entry.peGreen} << 8) |
            entry.peBlue;
 }
+
+// The plain converter and the vector one, each against a lookup written out here, and so each
+// against the other: the picture code uses only the one the processor picks.
+class ConvertRow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConvertRow, LooksUpEveryCountFromEveryAlignmentAndWritesNothingPast)
+{
+    constexpr int LONGEST_SHORT_ROW = 64;
+    constexpr int ALIGNMENTS = 16;
+    const bool vector = GetParam();
+    const platform::RowConverter convert =
+        vector ? platform::VectorRowConverter() : platform::ConvertRowByLoads;
+    if (convert == nullptr) {
+        GTEST_SKIP() << "this processor cannot run the vector converter";
+    }
+    platform::PaletteTable table;
+    for (int i = 0; i < PALETTE_SIZE; ++i) {
+        table[i] = 0x9E3779B9u * static_cast<std::uint32_t>(i + 1);
+    }
+    // An odd step: every index appears, and the high bits differ between neighbours.
+    std::vector<BYTE> source(PICTURE_WIDTH + ALIGNMENTS);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<BYTE>(i * 37 + 11);
+    }
+    std::vector<int> counts;
+    for (int count = 0; count <= LONGEST_SHORT_ROW; ++count) {
+        counts.push_back(count);
+    }
+    counts.push_back(PICTURE_WIDTH);
+
+    for (int count : counts) {
+        for (int offset = 0; offset < ALIGNMENTS; ++offset) {
+            std::vector<std::uint32_t> dest(static_cast<std::size_t>(count) + 1, UNTOUCHED);
+            convert(source.data() + offset, table, count, dest.data());
+            std::vector<std::uint32_t> wanted(dest.size(), UNTOUCHED);
+            for (int x = 0; x < count; ++x) {
+                wanted[x] = table[source[offset + x]];
+            }
+            ASSERT_EQ(dest, wanted) << count << " pixels from offset " << offset;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndVector, ConvertRow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "vector" : "plain";
+                         });
 
 struct Layout {
     int scale;

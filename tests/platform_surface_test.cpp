@@ -110,14 +110,16 @@ protected:
         return surface;
     }
 
-    // A 4 x 3 sprite: value 10 * row + column, with the key at the four corners.
+    // A 5 x 3 sprite, its rows padded to 8 bytes: value 10 * row + column, with the key at the
+    // four corners.
     IDirectDrawSurface7* MakeSprite()
     {
-        IDirectDrawSurface7* sprite = MakeOffscreen(4, 3);
+        IDirectDrawSurface7* sprite = MakeOffscreen(5, 3);
         for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                bool corner = (x == 0 || x == 3) && (y == 0 || y == 2);
-                sprite->pixels[y * 4 + x] = corner ? KEY : static_cast<BYTE>(10 * y + x + 20);
+            for (int x = 0; x < 5; ++x) {
+                bool corner = (x == 0 || x == 4) && (y == 0 || y == 2);
+                sprite->pixels[y * sprite->pitch + x] =
+                    corner ? KEY : static_cast<BYTE>(10 * y + x + 20);
             }
         }
         DDCOLORKEY key{KEY, KEY};
@@ -173,36 +175,40 @@ struct BltCase {
     HRESULT expected;
 };
 
+// Both surfaces have rows padded past their width, so a row stepped by the width shows.
 TEST_F(SurfaceTest, BltFastCopiesUnclippedOrRefusesAndCopiesNothing)
 {
     const BltCase cases[] = {
-        {"whole sprite, no key", {0, 0, 4, 3}, 2, 1, DDBLTFAST_NOCOLORKEY, S_OK},
-        {"whole sprite, keyed", {0, 0, 4, 3}, 2, 1, DDBLTFAST_SRCCOLORKEY, S_OK},
-        {"inner part to the far corner", {1, 1, 3, 3}, 6, 4, DDBLTFAST_SRCCOLORKEY, S_OK},
-        {"source past the right edge", {1, 0, 5, 3}, 0, 0, 0, DDERR_INVALIDRECT},
+        {"whole sprite, no key", {0, 0, 5, 3}, 2, 1, DDBLTFAST_NOCOLORKEY, S_OK},
+        {"whole sprite, keyed", {0, 0, 5, 3}, 2, 1, DDBLTFAST_SRCCOLORKEY, S_OK},
+        {"inner part to the far corner", {1, 1, 3, 3}, 5, 4, DDBLTFAST_SRCCOLORKEY, S_OK},
+        {"source past the right edge", {2, 0, 6, 3}, 0, 0, 0, DDERR_INVALIDRECT},
         {"source above the top", {0, -1, 4, 2}, 0, 0, 0, DDERR_INVALIDRECT},
         {"empty source", {2, 0, 2, 3}, 0, 0, 0, DDERR_INVALIDRECT},
         {"inverted source", {3, 0, 1, 3}, 0, 0, 0, DDERR_INVALIDRECT},
-        {"one column over the right edge", {0, 0, 4, 3}, 5, 0, 0, DDERR_INVALIDRECT},
-        {"one row over the bottom", {0, 0, 4, 3}, 0, 4, DDBLTFAST_SRCCOLORKEY, DDERR_INVALIDRECT},
-        {"x that wraps in 32 bits", {0, 0, 4, 3}, 0xFFFFFFFEu, 0, 0, DDERR_INVALIDRECT},
+        {"one column over the right edge", {0, 0, 5, 3}, 3, 0, 0, DDERR_INVALIDRECT},
+        {"one row over the bottom", {0, 0, 5, 3}, 0, 4, DDBLTFAST_SRCCOLORKEY, DDERR_INVALIDRECT},
+        {"x that wraps in 32 bits", {0, 0, 5, 3}, 0xFFFFFFFEu, 0, 0, DDERR_INVALIDRECT},
     };
     IDirectDrawSurface7* sprite = MakeSprite();
-    IDirectDrawSurface7* dest = MakeOffscreen(8, 6);
+    IDirectDrawSurface7* dest = MakeOffscreen(7, 6);
+    ASSERT_EQ(sprite->pitch, 8);
+    ASSERT_EQ(dest->pitch, 8);
     for (const BltCase& blt : cases) {
         SCOPED_TRACE(blt.name);
         std::fill(dest->pixels.begin(), dest->pixels.end(), DEST_BACKGROUND);
         RECT rect = blt.rect;
         ASSERT_EQ(dest->BltFast(blt.x, blt.y, sprite, &rect, blt.flags), blt.expected);
 
-        std::vector<BYTE> expected(8 * 6, DEST_BACKGROUND);
+        std::vector<BYTE> expected(dest->pixels.size(), DEST_BACKGROUND);
         if (blt.expected == S_OK) {
             for (LONG sy = rect.top; sy < rect.bottom; ++sy) {
                 for (LONG sx = rect.left; sx < rect.right; ++sx) {
-                    BYTE pixel = sprite->pixels[sy * 4 + sx];
+                    BYTE pixel = sprite->pixels[sy * sprite->pitch + sx];
                     bool skipped = blt.flags == DDBLTFAST_SRCCOLORKEY && pixel == KEY;
                     if (!skipped) {
-                        expected[(blt.y + sy - rect.top) * 8 + blt.x + sx - rect.left] = pixel;
+                        expected[(blt.y + sy - rect.top) * dest->pitch + blt.x + sx - rect.left] =
+                            pixel;
                     }
                 }
             }
