@@ -1,7 +1,7 @@
 // Turning the 8-bit picture into 32-bit pixels: each row converter beside a plain lookup, every
-// pixel through the palette, whole-pixel
-// blocks at each scale, nothing written outside the rows it owns, the smooth stretch beside a
-// plain reference, and redrawing only what changed giving the same pixels as drawing it all.
+// pixel through the palette, whole-pixel blocks at each scale, nothing written outside the rows
+// it owns, the smooth stretch beside a plain reference, and redrawing only what changed giving
+// the same pixels as drawing it all.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -56,7 +56,7 @@ const Segment SCRIPT[] = {
     {2, "RS"},  {1, "S"},  {2, "RS"},  {1, "S"},   {2, "RS"}, {1, "S"},   {2, "RS"},  {1, "S"},
     {2, "RS"},  {1, "S"},  {2, "RS"},  {1, "S"},   {2, "RS"}, {1, "S"},   {2, "RS"},  {1, "S"},
     {2, "RS"},  {1, "S"},  {2, "RS"},  {1, "S"},   {2, "RS"}, {1, "S"},   {2, "RS"},  {1, "S"},
-    {2, "RS"},  {59, ""},  {25, "R"},  {813, ""},  {1, "S"},  {30, ""}};
+    {2, "RS"},  {59, ""},  {25, "R"},  {813, ""},  {1, "S"},  {2, ""}};
 
 // What the turn finds, left by the frame of the turn before. A digest of 0 is not checked; the
 // others are of the whole front buffer and change with the art.
