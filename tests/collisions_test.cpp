@@ -125,6 +125,8 @@ TEST_F(CollisionsTest, ShotTouchingAnEnemyTakesAHitPoint)
     const TouchCase cases[] = {
         {"shot box's top row on the enemy box's bottom row", 210.0, 140.0, true},
         {"one row below", 210.0, 141.0, false},
+        {"shot box's bottom row on the enemy box's top row", 210.0, 92.0, true},
+        {"one row above", 210.0, 91.0, false},
         {"shot box's right column on the enemy box's left column", 192.0, 120.0, true},
         {"one column to the left", 191.0, 120.0, false},
         {"shot box's left column on the enemy box's right column", 240.0, 120.0, true},

@@ -10,6 +10,7 @@
 #include "display/text.h"
 #include "game/enemies.h"
 #include "game/game_state.h"
+#include "game/play.h"
 #include "game/random.h"
 #include "platform/test_controls.h"
 #include "tests/support/frame_driver.h"
@@ -123,6 +124,60 @@ TEST_F(PlayTest, ScoreLineShowsEightDigitsLeftOfTheField)
     std::uint64_t shown = headless::ShownRegionDigest(SCORE_LINE);
     EXPECT_EQ(ScoreLineDrawnDirectly("SCORE 00000100"), shown);
     EXPECT_NE(ScoreLineDrawnDirectly("SCORE 00000000"), shown);
+}
+
+struct ShipBoxCase {
+    const char* name;
+    double enemyX;
+    double enemyY;
+    bool hit;
+};
+
+TEST_F(PlayTest, NewShipIsHitAtTheEdgesOfItsBox)
+{
+    // Ship at (386, 448): box (394, 448, 410, 480); enemy box (x + 8, y + 8, x + 40, y + 40).
+    const ShipBoxCase cases[] = {
+        {"enemy box's right column on the ship box's left column", 354.0, 420.0, true},
+        {"one column to the left", 353.0, 420.0, false},
+        {"enemy box's left column on the ship box's right column", 402.0, 420.0, true},
+        {"one column to the right", 403.0, 420.0, false},
+        {"enemy box's bottom row on the ship box's top row", 386.0, 408.0, true},
+        {"one row above", 386.0, 407.0, false},
+    };
+    for (const ShipBoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartGame();
+        SpawnEnemy(enemies[0], PATTERN_STRAIGHT);
+        enemies[0].x = c.enemyX;
+        // The frame's one step down comes before the collision test.
+        enemies[0].y = c.enemyY - 1.0;
+        NextFrame(16);
+        EXPECT_EQ(player.life, c.hit ? LIFE_EXPLODING : LIFE_PLAYING);
+    }
+}
+
+TEST_F(PlayTest, NewShipAlternatesItsTwoPicturesEvery200Ms)
+{
+    // The last game's ship as its explosion left it.
+    player.srcRect = EXPLOSION_FIRST_FRAME;
+    player.width = 16;
+    player.height = 16;
+    player.frameCount = 3;
+    player.frame = 3;
+    player.frameInterval = 500;
+    player.life = LIFE_GAME_OVER;
+    StartGame();
+    EXPECT_EQ(Sprite(player, SHIP_STILL), 0);
+    const struct {
+        DWORD at;
+        LONG sheetLeft;
+    } steps[] = {{199, 64}, {200, 96}, {399, 96}, {400, 64}, {600, 96}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.at);
+        SetClock(GAME_START + step.at);
+        RunFrame(window);
+        EXPECT_EQ(Sprite(player, RECT{step.sheetLeft, 0, step.sheetLeft + 32, 32}), 0);
+    }
 }
 
 struct StripCase {
@@ -245,6 +300,73 @@ TEST_F(PlayTest, LaterGameShotFliesOnFromWhereItStood)
     EXPECT_DOUBLE_EQ(shot.x, 300.0);
     EXPECT_DOUBLE_EQ(shot.y, 198.0);
     EXPECT_EQ(Sprite(shot, SHOT_SPRITE), 0);
+}
+
+TEST_F(PlayTest, LaterGameShotHitsEnemiesOfTheNewGame)
+{
+    // Shot box after the second frame (300, 196, 316, 212); enemy box (x + 8, 189, x + 40, 221).
+    const struct {
+        double enemyX;
+        bool hit;
+    } cases[] = {{308.0, true}, {309.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.enemyX);
+        frames::ResetGameState();
+        shot.x = 300.0;
+        shot.y = 200.0;
+        StartGame();
+        SpawnEnemy(enemies[1], PATTERN_STRAIGHT);
+        enemies[1].x = c.enemyX;
+        enemies[1].y = 180.0;
+        NextFrame(16);
+        EXPECT_EQ(enemies[1].life, c.hit ? 0 : 1);
+        EXPECT_EQ(shot.life, c.hit ? 0 : 1);
+        EXPECT_EQ(player.points, c.hit ? 100 : 0);
+    }
+}
+
+struct ResultCase {
+    const char* name;
+    int lifeOfShip;
+    int blitsBeforeTheFailure;
+    HRESULT result;
+};
+
+TEST_F(PlayTest, RunPlayReportsTheFirstFailedDrawingStep)
+{
+    // A frame draws the background, 14 glyphs, the enemy of slot 0 and then the ship.
+    const ResultCase cases[] = {
+        {"a frame of play", LIFE_PLAYING, -1, 0},
+        {"a game-over frame", LIFE_GAME_OVER, -1, 0},
+        {"the background", LIFE_PLAYING, 0, DDERR_INVALIDRECT},
+        {"the ship", LIFE_PLAYING, 16, DDERR_INVALIDRECT},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartGame();
+        player.life = c.lifeOfShip;
+        if (c.blitsBeforeTheFailure >= 0) {
+            testing_controls::FailOperation("BltFast", DDERR_INVALIDRECT, c.blitsBeforeTheFailure);
+        }
+        EXPECT_EQ(RunPlay(window), c.result);
+        testing_controls::ClearFailures();
+    }
+}
+
+TEST_F(PlayTest, PollPlayKeysWritesLeftRightAndSpace)
+{
+    BYTE table[KEY_TABLE_SIZE];
+    for (BYTE& entry : table) {
+        entry = 7;
+    }
+    SetKeyDown(VK_LEFT, true);
+    SetKeyDown(VK_SPACE, true);
+    SetKeyDown('A', true);
+    EXPECT_EQ(PollPlayKeys(window, table), 1);
+    EXPECT_EQ(table[VK_LEFT], 1);
+    EXPECT_EQ(table[VK_RIGHT], 0);
+    EXPECT_EQ(table[VK_SPACE], 1);
+    EXPECT_EQ(table['A'], 7);
 }
 
 TEST_F(PlayTest, GameOverSequenceRunsDownToTheTitle)

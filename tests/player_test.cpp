@@ -214,6 +214,18 @@ TEST_F(PlayerTest, ShotInFlightIsNotFiredAgain)
     EXPECT_DOUBLE_EQ(shot.y, 98.0);
 }
 
+TEST_F(PlayerTest, ReadyShotStaysWhereItsLastFlightEnded)
+{
+    SetPlayingShip(300.0);
+    SetReadyShot();
+    shot.x = 250.0;
+    shot.y = 200.0;
+    HoldKeys(false, false, false);
+    UpdateShot();
+    EXPECT_EQ(shot.life, 0);
+    EXPECT_DOUBLE_EQ(shot.y, 200.0);
+}
+
 TEST_F(PlayerTest, ShotStaysInFlightFor216FramesDownToTheTopRow)
 {
     SetPlayingShip(300.0);

@@ -3,6 +3,7 @@
 
 #include "app/frame.h"
 #include "display/display.h"
+#include "game/game_state.h"
 #include "game/random.h"
 #include "game/title.h"
 #include "platform/test_controls.h"
@@ -50,6 +51,22 @@ TEST_F(TitleTest, FirstFrameShowsTheBandsOverTheFill)
     EXPECT_LT(headless::CountShownIndex({0, 350, 640, 385}, TITLE_FILL), 640 * 35);
 }
 
+TEST_F(TitleTest, BandsCoverExactlyTheirRectanglesOfTheArt)
+{
+    // Art without any key colour shows each band whole, and nothing of it beyond the bands.
+    constexpr BYTE ART = 3;
+    ASSERT_NE(titleSurface->sourceKey, ART);
+    DDBLTFX effects = {};
+    effects.dwSize = sizeof effects;
+    effects.dwFillColor = ART;
+    ASSERT_EQ(titleSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects),
+              S_OK);
+    RunFrame(window);
+    EXPECT_EQ(headless::CountShownIndex({0, 100, 640, 200}, ART), 640 * 100);
+    EXPECT_EQ(headless::CountShownIndex({0, 350, 640, 385}, ART), 640 * 35);
+    EXPECT_EQ(headless::CountShownIndex({0, 0, 640, 480}, ART), 640 * 135);
+}
+
 TEST_F(TitleTest, StartSeedsTheGeneratorWithTheFrameClock)
 {
     testing_controls::SetClock(123456);
@@ -82,6 +99,22 @@ TEST_F(TitleTest, SpaceDownAtThePollStartsAGame)
         testing_controls::SetKeyDown(VK_SPACE, c.spaceDown);
         RunFrame(window);
         EXPECT_EQ(scene, c.sceneAfter);
+    }
+}
+
+TEST_F(TitleTest, PollTitleKeysWritesSpaceAlone)
+{
+    BYTE table[KEY_TABLE_SIZE];
+    for (BYTE& entry : table) {
+        entry = 7;
+    }
+    for (bool down : {true, false}) {
+        SCOPED_TRACE(down);
+        testing_controls::SetKeyDown(VK_SPACE, down);
+        testing_controls::SetKeyDown(VK_LEFT, true);
+        EXPECT_EQ(PollTitleKeys(window, table), 1);
+        EXPECT_EQ(table[VK_SPACE], down ? 1 : 0);
+        EXPECT_EQ(table[VK_LEFT], 7);
     }
 }
 
