@@ -52,6 +52,12 @@ void WriteFile(const std::string& name, const std::vector<BYTE>& bytes)
               static_cast<std::streamsize>(bytes.size()));
 }
 
+int OpenDescriptors()
+{
+    auto listing = std::filesystem::directory_iterator("/proc/self/fd");
+    return static_cast<int>(std::distance(begin(listing), end(listing)));
+}
+
 std::filesystem::path ArtPath(const char* sheet)
 {
     const char* source = std::getenv("TORVAK_SOURCE_DIR");
@@ -131,9 +137,12 @@ TEST_P(PaletteFromFile, SwapsTheCountedEntriesKeepsTheRestAsReadAndTheRampBeyond
                                  nullptr),
               S_OK);
 
+    int descriptorsBefore = OpenDescriptors();
+
     IDirectDrawPalette* made = DDLoadPalette(directDraw, "PAL");
 
     ASSERT_NE(made, nullptr);
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "the file was left open";
     for (int i = 0; i < 256; ++i) {
         const BYTE* quad = file.data() + TABLE_OFFSET + 4 * i;
         PALETTEENTRY expected = Ramp(i);

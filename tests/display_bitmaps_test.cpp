@@ -147,8 +147,11 @@ const PaletteResource PALETTE_RESOURCES[] = {
     {"colours used", {40, 8, 8, 8, 20}, 256, 0, 20},
     {"full table", {40, 8, 8, 8, 0}, 256, 0, 256},
     {"24 bits", {40, 8, 8, 24, 0}, 256, 0, 0},
+    {"9 bits", {40, 8, 8, 9, 0}, 256, 0, 0},
     {"core header", {12, 8, 8, 8, 0}, 256, 0, 0},
     {"longer header", {108, 8, 8, 8, 0}, 256, 0, 256},
+    // Its size takes two bytes of the field.
+    {"header past 255 bytes", {296, 8, 8, 8, 0}, 256, 0, 256},
     {"more colours than a palette", {40, 8, 8, 8, 100000}, 256, 0, 256},
     {"table cut short", {40, 8, 8, 8, 0}, 256, -(246 * 4 + 2), 9},
     {"header cut short", {40, 8, 8, 8, 0}, 0, -20, 0},
@@ -291,6 +294,15 @@ TEST_F(BitmapCopy, StretchesOrShrinksTheWholeBitmapOverTheSurface)
         ExpectQuarters(surface);
     }
     EXPECT_EQ(testing_controls::LiveGdiObjects(), 1);  // the bitmap itself
+}
+
+TEST_F(BitmapCopy, RestoresALostSurfaceBeforeCopying)
+{
+    IDirectDrawSurface7* surface = MakeSurface(4, 4);
+    surface->lost = true;
+    EXPECT_EQ(DDCopyBitmap(surface, bitmap, 0, 0, 0, 0), S_OK);
+    EXPECT_FALSE(surface->lost);
+    ExpectQuarters(surface);
 }
 
 TEST_F(BitmapCopy, CopiesTheAreaAskedFor)

@@ -204,6 +204,32 @@ TEST_F(TextDrawing, GdiTextTakesAFaceNameLongerThanItsFieldWithoutOverrun)
     EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
 }
 
+// The face field holds 31 bytes and the terminator, so a name of 31 bytes is taken whole. This one
+// asks for a Mincho only with its last letter, so it must look like the game's face.
+TEST_F(TextDrawing, GdiTextTakesAFaceNameOf31BytesWhole)
+{
+    const std::string face = std::string(25, 'x') + "Mincho";
+    ASSERT_EQ(face.size(), 31u);
+    DrawGdiText(30, 180, "Game Over", CYAN, 64, MINCHO_FACE, 0);
+    std::uint64_t mincho = headless::SurfaceDigest(backBuffer);
+    Fill(UNDER);
+    DrawGdiText(30, 180, "Game Over", CYAN, 64, face.c_str(), 0);
+    EXPECT_EQ(headless::SurfaceDigest(backBuffer), mincho);
+}
+
+// The Shift-JIS character set asks for a Japanese font even when the face is not installed: two
+// different kanji then paint different strokes, not one missing-glyph box twice.
+TEST_F(TextDrawing, GdiTextInAFaceNotInstalledStillDrawsKanji)
+{
+    constexpr const char* MISSING_FACE = "NoSuchFace";
+    DrawGdiText(30, 180, "\x96\xBE", CYAN, 64, MISSING_FACE, 0);
+    std::uint64_t first = headless::SurfaceDigest(backBuffer);
+    EXPECT_GT(CountSurfaceIndex(backBuffer, SCREEN, NearestDisplayIndex(CYAN)), 0);
+    Fill(UNDER);
+    DrawGdiText(30, 180, "\x92\xA9", CYAN, 64, MISSING_FACE, 0);
+    EXPECT_NE(headless::SurfaceDigest(backBuffer), first);
+}
+
 class GdiTextWithoutContext : public TextDrawing, public ::testing::WithParamInterface<bool> {};
 
 // No context, whether refused or lost with the surface: nothing drawn, the font still deleted.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/frame.h"
+#include "app/main_window.h"
 #include "display/display.h"
 #include "game/game_state.h"
 #include "game/random.h"
@@ -19,6 +20,25 @@ using testing_controls::SetClock;
 
 constexpr int TITLE_FILL = 128;
 constexpr RECT FPS_LINE{0, 0, 64, 16};
+
+// The program-wide state as the program starts, taken before any test resets it.
+struct StartState {
+    std::uint8_t scene;
+    int framesCounted;
+    bool fpsTextEmpty;
+    int active;
+};
+const StartState AT_START = {scene, framesCounted, fpsText[0] == '\0', active};
+
+TEST(ProgramStart, OpensOnTheTitleWithNothingCountedAndWaitsForActivation)
+{
+    EXPECT_EQ(AT_START.scene, SCENE_TITLE_INIT);
+    // The first frame-rate line shows the frames run, not one more.
+    EXPECT_EQ(AT_START.framesCounted, 0);
+    EXPECT_TRUE(AT_START.fpsTextEmpty);
+    // No frame runs before an activation that is not minimised.
+    EXPECT_EQ(AT_START.active, 0);
+}
 
 class FrameTest : public headless::HeadlessGame {
 protected:
