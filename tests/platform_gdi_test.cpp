@@ -205,6 +205,7 @@ TEST_F(GdiTest, StretchBltSamplesNearestAndMapsColoursToTheDisplay)
     const StretchCase cases[] = {
         {"one to one", 4, 2, {0, 0, 4, 2}, {0, 5, 20, 30, 30, 20, 5, 0}},
         {"part of the bitmap", 2, 2, {1, 0, 2, 2}, {5, 20, 20, 5}},
+        {"the top row alone", 4, 1, {0, 0, 4, 1}, {0, 5, 20, 30}},
         {"shrunk to half", 2, 1, {0, 0, 4, 2}, {20, 0}},
         {"stretched to double", 8, 4, {0, 0, 4, 2}, {0, 0,  5,  5,  20, 20, 30, 30, 0,  0, 5,
                                                      5, 20, 20, 30, 30, 30, 30, 20, 20, 5, 5,
@@ -243,14 +244,15 @@ TEST_F(GdiTest, StretchBltRefusesWhatItCannotCopy)
         << "no bitmap selected yet";
     SelectObject(memory, bitmap);
     EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 1, 0, 4, 2, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 0, 1, 4, 2, SRCCOPY));
     EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 0, 0, 0, 2, SRCCOPY));
     EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 0, 0, 4, 2, 0x00EE0086));
     EXPECT_FALSE(StretchBlt(memory, 0, 0, 4, 2, context, 0, 0, 4, 2, SRCCOPY));
     EXPECT_TRUE(std::all_of(surface->pixels.begin(), surface->pixels.end(),
                             [](BYTE pixel) { return pixel == 0; }));
 
-    EXPECT_FALSE(DeleteObject(bitmap)) << "still selected into the memory context";
     EXPECT_EQ(surface->ReleaseDC(context), S_OK);
+    EXPECT_FALSE(DeleteObject(bitmap)) << "still selected into the memory context";
     EXPECT_TRUE(DeleteDC(memory));
     EXPECT_TRUE(DeleteObject(bitmap));
 }
@@ -283,12 +285,22 @@ void ExpectSmallBitmap(HANDLE image)
     EXPECT_TRUE(DeleteObject(static_cast<HBITMAP>(image)));
 }
 
+// The descriptor the next open would get: a file left open moves it up.
+int NextDescriptor()
+{
+    int file = open("/dev/null", O_RDONLY);
+    close(file);
+    return file;
+}
+
 TEST_F(GdiTest, LoadImageReadsAResourceOrAFile)
 {
     ExpectSmallBitmap(LoadSmallFromResource());
     WriteSmallFile();
+    int nextDescriptor = NextDescriptor();
     ExpectSmallBitmap(LoadImageA(nullptr, "SMALL.bmp", IMAGE_BITMAP, 0, 0, FROM_FILE));
     ExpectSmallBitmap(LoadImageA(nullptr, "SMALL.bmp", IMAGE_BITMAP, 4, 2, FROM_FILE));
+    EXPECT_EQ(NextDescriptor(), nextDescriptor) << "each file is closed after reading";
 }
 
 TEST_F(GdiTest, LoadImageReadsTheLinkedArt)

@@ -16,12 +16,17 @@ constexpr WPARAM MINIMISED = WPARAM{1} << 16;
 
 std::vector<MSG> received;
 bool quitOnDestroy = false;
+bool destroyOnDestroy = false;
+std::vector<BOOL> nestedDestroys;
 
 LRESULT RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     received.push_back(MSG{window, message, wParam, lParam});
     if (message == WM_DESTROY && quitOnDestroy) {
         PostQuitMessage(0);
+    }
+    if (message == WM_DESTROY && destroyOnDestroy) {
+        nestedDestroys.push_back(DestroyWindow(window));
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -36,6 +41,8 @@ protected:
         testing_controls::ResetPlatform();
         received.clear();
         quitOnDestroy = false;
+        destroyOnDestroy = false;
+        nestedDestroys.clear();
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = RecordingProcedure;
         windowClass.lpszClassName = "TORVAK";
@@ -107,6 +114,12 @@ TEST_F(MessagesTest, DestroyWindowSendsDestroyBeforeReturningAndEndsTheWindow)
                                   nullptr, nullptr);
     ASSERT_NE(second, nullptr) << "a new window once the old one is gone";
     EXPECT_NE(second, window) << "a stale handle must never name the new window";
+
+    // Asked again from its own WM_DESTROY, the window is not destroyed twice.
+    destroyOnDestroy = true;
+    EXPECT_TRUE(DestroyWindow(second));
+    EXPECT_EQ(ReceivedMessages(), std::vector<UINT>{WM_DESTROY});
+    EXPECT_EQ(nestedDestroys, std::vector<BOOL>{FALSE});
 }
 
 TEST_F(MessagesTest, QuitArrivesAfterTheMessagesQueuedBeforeIt)

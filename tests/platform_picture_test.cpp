@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -334,11 +335,18 @@ TEST_P(RedrawAt, AnUnchangedPictureDrawsNothingAndOnePixelLittle)
     EXPECT_LE(rects[0].width, std::ceil(10 * across));
     EXPECT_LE(rects[0].height, std::ceil(3 * down));
 
-    platform::ForgetDrawnPicture(view);
-    const std::vector<platform::ShownRect> whole = draw();
-    ASSERT_EQ(whole.size(), 1u);
-    EXPECT_EQ(whole[0].width, size.width);
-    EXPECT_EQ(whole[0].height, size.height);
+    // Exposed, or a new window surface (sized as before): either way the next frame is whole.
+    const std::function<void()> forgets[] = {
+        [&] { platform::ForgetDrawnPicture(view); },
+        [&] { platform::SizePictureView(view, size.width, size.height); },
+    };
+    for (const std::function<void()>& forget : forgets) {
+        forget();
+        const std::vector<platform::ShownRect> whole = draw();
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole[0].width, size.width);
+        EXPECT_EQ(whole[0].height, size.height);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RedrawAt,

@@ -161,9 +161,39 @@ TEST_F(SurfaceTest, SetUpCallsRefuseWhatTheGameNeverAsks)
     EXPECT_EQ(other, nullptr);
 
     DDSCAPS2 caps{DDSCAPS_BACKBUFFER};
-    IDirectDrawSurface7* attached = nullptr;
+    IDirectDrawSurface7* attached = primary;
     EXPECT_EQ(back->GetAttachedSurface(&caps, &attached), DDERR_INVALIDPARAMS);
     EXPECT_EQ(attached, nullptr);
+}
+
+TEST_F(SurfaceTest, OffscreenSurfacesTakeOneTo16384PixelsASide)
+{
+    struct SizeCase {
+        DWORD width;
+        DWORD height;
+        bool made;
+    };
+    const SizeCase cases[] = {
+        {1, 1, true},  {16384, 1, true},  {1, 16384, true},  {0, 1, false},
+        {1, 0, false}, {16385, 1, false}, {1, 16385, false},
+    };
+    for (const SizeCase& size : cases) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        DDSURFACEDESC2 description = OffscreenDescription(size.width, size.height);
+        IDirectDrawSurface7* surface = back;
+        ASSERT_EQ(ddraw->CreateSurface(&description, &surface, nullptr),
+                  size.made ? S_OK : DDERR_INVALIDPARAMS);
+        if (!size.made) {
+            EXPECT_EQ(surface, nullptr);
+            continue;
+        }
+        DDSURFACEDESC2 made{};
+        made.dwSize = sizeof made;
+        EXPECT_EQ(surface->GetSurfaceDesc(&made), S_OK);
+        EXPECT_EQ(made.dwWidth, size.width);
+        EXPECT_EQ(made.dwHeight, size.height);
+        surface->Release();
+    }
 }
 
 struct BltCase {
@@ -350,6 +380,11 @@ TEST_F(SurfaceTest, EveryCallOnALostSurfaceAnswersLostUntilRestored)
         return pixel == garbage;
     })) << "the back buffer came back with the primary, filled with one garbage byte";
     EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
+
+    testing_controls::LoseAllSurfaces();
+    ASSERT_EQ(back->Restore(), S_OK);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST)
+        << "the primary is still lost with its back buffer restored";
 }
 
 TEST_F(SurfaceTest, RestoreKeepsThePaletteAndTheKey)
@@ -424,9 +459,11 @@ TEST_F(SurfaceTest, EachOperationCanBeMadeToFail)
     description.dwSize = sizeof description;
     DDCOLORKEY key{KEY, KEY};
     DDSCAPS2 caps{DDSCAPS_BACKBUFFER};
-    IDirectDrawSurface7* attached = nullptr;
-    HDC context = nullptr;
-    IDirectDrawPalette* made = nullptr;
+    // Each out-parameter holds something, so a failure that leaves it alone shows.
+    IDirectDrawSurface7* attached = back;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HDC context = memory;
+    IDirectDrawPalette* made = palette;
     const std::pair<const char*, std::function<HRESULT()>> calls[] = {
         {"SetCooperativeLevel",
          [&] { return ddraw->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE); }},
@@ -449,8 +486,10 @@ TEST_F(SurfaceTest, EachOperationCanBeMadeToFail)
         EXPECT_EQ(call(), MADE_FAILURE) << name;
         testing_controls::ClearFailures();
     }
+    EXPECT_EQ(attached, nullptr);
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(context, nullptr);
+    EXPECT_TRUE(DeleteDC(memory));
 
     testing_controls::FailOperation("CreateSurface", MADE_FAILURE);
     DDSURFACEDESC2 offscreenDescription = OffscreenDescription(4, 4);
