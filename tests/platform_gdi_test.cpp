@@ -254,7 +254,9 @@ TEST_F(GdiTest, StretchBltRefusesWhatItCannotCopy)
     EXPECT_EQ(surface->ReleaseDC(context), S_OK);
     EXPECT_FALSE(DeleteObject(bitmap)) << "still selected into the memory context";
     EXPECT_TRUE(DeleteDC(memory));
-    EXPECT_TRUE(DeleteObject(bitmap));
+    ASSERT_EQ(surface->GetDC(&context), S_OK);
+    EXPECT_TRUE(DeleteObject(bitmap)) << "a context that holds nothing of it keeps nothing alive";
+    EXPECT_EQ(surface->ReleaseDC(context), S_OK);
 }
 
 TEST_F(GdiTest, MemoryContextPixelsUseTheBitmapsOwnTable)
