@@ -98,6 +98,8 @@ TEST(BitmapReader, ReadsEveryAcceptedLayoutTopDown)
         {"4 bits, 300 colours taken as 16", fourBitOverCount, 16},
         {"4 bits, odd width", Picture{3, 2, 4, 40, 0, Ramp(16), Indices(3, 2, 16)}, 16},
         {"1 bit, ten wide", Picture{10, 3, 1, 40, 0, Ramp(2), Indices(10, 3, 2)}, 2},
+        {"1 bit, one bit into a second word", Picture{33, 3, 1, 40, 0, Ramp(2), Indices(33, 3, 2)},
+         2},
     };
     for (const GoodCase& good : cases) {
         SCOPED_TRACE(good.name);

@@ -264,7 +264,7 @@ TEST_F(GdiTest, MemoryContextPixelsUseTheBitmapsOwnTable)
     HBITMAP bitmap = LoadSmallFromResource();
     HDC memory = CreateCompatibleDC(nullptr);
     SelectObject(memory, bitmap);
-    EXPECT_EQ(GetPixel(memory, 1, 0), RGB(101, 0, 0));
+    EXPECT_EQ(GetPixel(memory, 2, 1), RGB(101, 0, 0));
     EXPECT_EQ(SetPixel(memory, 0, 0, RGB(0, 104, 0)), RGB(0, 105, 0));
     EXPECT_EQ(bitmap->pixels[0], 3);
     EXPECT_EQ(GetPixel(memory, 4, 0), CLR_INVALID);

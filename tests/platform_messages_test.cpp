@@ -205,6 +205,17 @@ TEST_F(MessagesTest, MessagesOfADestroyedWindowAreDroppedButTheQuitArrives)
     EXPECT_EQ(message.wParam, 0u);
 }
 
+// Tests rely on it: nothing queued or pending survives a reset, not even a thread message.
+TEST_F(MessagesTest, ResetLeavesNothingToRetrieve)
+{
+    PostMessageA(nullptr, WM_TEST_FIRST, 0, 0);
+    PostMessageA(window, WM_TEST_SECOND, 0, 0);
+    PostQuitMessage(3);
+    ResetAndMakeWindow();
+    MSG message{};
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+}
+
 TEST_F(MessagesTest, HostMessagesNeedAWindowAndCursorMessagesAreSeenWaiting)
 {
     EXPECT_FALSE(platform::CursorMessageWaiting());

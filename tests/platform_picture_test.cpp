@@ -326,7 +326,8 @@ TEST_P(RedrawAt, AnUnchangedPictureDrawsNothingAndOnePixelLittle)
     draw();
     EXPECT_TRUE(draw().empty());
 
-    picture[200 * PICTURE_WIDTH + 300] ^= 1;
+    // A pixel that the 80x60 view samples too: shrunk eightfold, it skips most rows and columns.
+    picture[204 * PICTURE_WIDTH + 300] ^= 1;
     const std::vector<platform::ShownRect> rects = draw();
     ASSERT_EQ(rects.size(), 1u);
     // One compared word of the picture and a pixel of blend margin either side, as scaled.
@@ -352,6 +353,7 @@ TEST_P(RedrawAt, AnUnchangedPictureDrawsNothingAndOnePixelLittle)
 INSTANTIATE_TEST_SUITE_P(Screens, RedrawAt,
                          ::testing::Values(ViewSize{640, 480}, ViewSize{1280, 960},
                                            ViewSize{1920, 1440}, ViewSize{1440, 1080},
-                                           ViewSize{1024, 768}, ViewSize{400, 300}));
+                                           ViewSize{1024, 768}, ViewSize{400, 300},
+                                           ViewSize{80, 60}));
 
 }  // namespace
