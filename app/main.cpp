@@ -4,5 +4,6 @@
 
 int main()
 {
-    return WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+    char noCommandLine[] = "";
+    return WinMain(GetModuleHandleA(nullptr), nullptr, noCommandLine, SW_SHOWNORMAL);
 }

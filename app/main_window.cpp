@@ -46,7 +46,7 @@ int RunMessageLoop(HWND window)
 }
 }  // namespace
 
-int WinMain(HINSTANCE instance, HINSTANCE, const char*, int showState)
+int WinMain(HINSTANCE instance, HINSTANCE, char*, int showState)
 {
     HWND window = InitWindow(instance, showState);
     if (window == nullptr) {

@@ -7,7 +7,7 @@
 extern int active;
 
 // The process exit code: the quit code, or 1 when the window or the display cannot be set up.
-int WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine, int showState);
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showState);
 // Null when the class cannot be registered or the window cannot be made.
 HWND InitWindow(HINSTANCE instance, int showState);
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

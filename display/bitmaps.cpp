@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/gdi_objects.h"
 #include "platform/kernel.h"
 
 namespace {

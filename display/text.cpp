@@ -5,7 +5,6 @@
 
 #include "display/blit.h"
 #include "display/display.h"
-#include "platform/gdi_objects.h"
 
 namespace {
 constexpr int GLYPH_WIDTH = 8;

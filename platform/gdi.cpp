@@ -222,8 +222,10 @@ HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int width, in
     return static_cast<HANDLE>(bitmap.release());
 }
 
-int GetObjectA(HGDIOBJ object, int size, void* buffer)
+// A handle is its object's address, and GdiObject is every object's one base, at its start.
+int GetObjectA(HGDIOBJ handle, int size, void* buffer)
 {
+    const auto* object = static_cast<const GdiObject*>(handle);
     if (object == nullptr || object->kind != GdiObject::Kind::Bitmap || buffer == nullptr ||
         size < static_cast<int>(sizeof(BITMAP))) {
         return 0;
@@ -247,8 +249,9 @@ HDC CreateCompatibleDC(HDC)
     return platform::MakeDeviceContext(nullptr);
 }
 
-HGDIOBJ SelectObject(HDC context, HGDIOBJ object)
+HGDIOBJ SelectObject(HDC context, HGDIOBJ handle)
 {
+    auto* object = static_cast<GdiObject*>(handle);
     if (!IsLiveContext(context) || object == nullptr) {
         return nullptr;
     }
@@ -316,8 +319,9 @@ BOOL DeleteDC(HDC context)
 }
 
 // As GDI does, an object still selected into a context is not deleted.
-BOOL DeleteObject(HGDIOBJ object)
+BOOL DeleteObject(HGDIOBJ handle)
 {
+    auto* object = static_cast<GdiObject*>(handle);
     if (object == nullptr || IsSelectedAnywhere(object)) {
         return FALSE;
     }

@@ -4,11 +4,11 @@
 #include "platform/user.h"
 #include "platform/win32.h"
 
-struct GdiObject;
 struct Bitmap;
 struct Font;
 struct DeviceContext;
-using HGDIOBJ = GdiObject*;
+// Any GDI object's handle converts to it, as HBITMAP and HFONT do on Windows.
+using HGDIOBJ = void*;
 using HBITMAP = Bitmap*;
 using HFONT = Font*;
 using HDC = DeviceContext*;

@@ -47,8 +47,9 @@ int RunProgram(const IdleTurn& onIdle, const std::function<void()>& prepare, int
     testing_controls::SetIdleCallback([&] { onIdle(turn++); });
     testing_controls::SetTurnLimit(turnLimit);
     int exitCode = -1;
+    char noCommandLine[] = "";
     try {
-        exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+        exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, noCommandLine, SW_SHOWNORMAL);
     } catch (const testing_controls::TurnLimitReached&) {
         ADD_FAILURE() << "the program was still running after " << turnLimit << " turns";
     }
