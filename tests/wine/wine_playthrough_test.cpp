@@ -14,9 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel.h"
+#include "platform/test_controls.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/x_session.h"
+#include "tests/wine/platform_answers.h"
 
 namespace {
 
@@ -86,6 +89,7 @@ constexpr milliseconds START_TAP_WAIT{400};
 constexpr milliseconds RIGHT_HOLD{500};
 constexpr milliseconds LEFT_HOLD{1000};
 constexpr int MOVE_ATTEMPTS = 5;
+constexpr int TEXT_ROWS_TOLERANCE = 4;
 
 const std::vector<std::string> SET_UP_LINES = {
     "DirectDrawCreateEx OK\n", "SetCooperativeLevel OK\n",    "SetDisplayMode OK\n",
@@ -669,6 +673,46 @@ TEST_F(WineTest, DamagedCharFileShowsTheBoxAndEndsWithCode1)
     auto code = program->WaitForExit(QUIT_DEADLINE);
     ASSERT_TRUE(code) << "still running after Return closed the box";
     EXPECT_EQ(*code, 1);
+}
+
+// The same questions asked of Wine and of the stand-in, whose answers must agree wherever the game
+// relies on them.
+TEST_F(WineTest, PlatformAnswersAsTheStandIn)
+{
+    std::string probe = WindowsProgram("platform_probe");
+    ASSERT_TRUE(fs::exists(probe)) << probe << " is missing: scripts/build-windows makes it";
+    auto asked = runs::Child::Start({WINE, probe}, directory->Path(), WineEnvironment());
+    auto code = asked.WaitForExit(SET_UP_DEADLINE);
+    ASSERT_TRUE(code) << "the probe did not end";
+    EXPECT_EQ(*code, 0);
+    std::vector<std::string> wine;
+    std::istringstream lines(runs::ReadTextFile(directory->Path() + "/stdout.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with('\r')) line.pop_back();
+        wine.push_back(line);
+    }
+    testing_controls::ResetPlatform();
+    std::vector<std::string> standIn = answers::AskPlatform(GetModuleHandleA(nullptr));
+    ASSERT_EQ(wine.size(), standIn.size()) << "the probe's answers:\n"
+                                           << ::testing::PrintToString(wine);
+    for (std::size_t i = 0; i < standIn.size(); ++i) {
+        const std::string& ours = standIn[i];
+        std::string name = ours.substr(0, ours.find(" = "));
+        RecordProperty(name, "wine: " + wine[i] + "; stand-in: " + ours);
+        // Wine's font mapper finds no face of that name and takes a gothic one, where the
+        // stand-in takes a Mincho: either may serve, so the columns and the ink are not compared.
+        if (name.ends_with("columns and ink")) continue;
+        if (name.ends_with("rows")) {
+            int wineTop = 0, wineBottom = 0, ourTop = 0, ourBottom = 0;
+            std::istringstream(wine[i].substr(wine[i].find(" = ") + 3)) >> wineTop >> wineBottom;
+            std::istringstream(ours.substr(ours.find(" = ") + 3)) >> ourTop >> ourBottom;
+            // The same cell at the same place; the faces' own strokes differ by a few rows.
+            EXPECT_NEAR(wineTop, ourTop, TEXT_ROWS_TOLERANCE) << wine[i];
+            EXPECT_NEAR(wineBottom, ourBottom, TEXT_ROWS_TOLERANCE) << wine[i];
+            continue;
+        }
+        EXPECT_EQ(wine[i], ours);
+    }
 }
 
 }  // namespace
