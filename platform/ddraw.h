@@ -36,13 +36,25 @@ constexpr DWORD DDBLTFAST_SRCCOLORKEY = 0x00000001;
 constexpr DWORD DDBLT_COLORFILL = 0x00000400;
 constexpr DWORD DDBLT_WAIT = 0x01000000;
 
-struct DDSCAPS2 {
-    DWORD dwCaps;
+// The records have 64-bit Windows' sizes, with each field the game uses in its place there; the
+// reserved rest is never read.
+struct DDCOLORKEY {
+    DWORD dwColorSpaceLowValue;
+    DWORD dwColorSpaceHighValue;
 };
 
-struct DDPIXELFORMAT {
-    DWORD dwRGBBitCount;
+struct DDSCAPS2 {
+    DWORD dwCaps;
+    DWORD reserved[3] = {};
 };
+static_assert(sizeof(DDSCAPS2) == 16);
+
+struct DDPIXELFORMAT {
+    DWORD reservedHead[3];
+    DWORD dwRGBBitCount;
+    DWORD reservedMasks[4];
+};
+static_assert(sizeof(DDPIXELFORMAT) == 32);
 
 // The callers set dwSize to sizeof the record; any other size is refused.
 struct DDSURFACEDESC2 {
@@ -52,20 +64,23 @@ struct DDSURFACEDESC2 {
     DWORD dwWidth;
     LONG lPitch;
     DWORD dwBackBufferCount;
+    DWORD reservedCounts[3];
     void* lpSurface;
+    DDCOLORKEY reservedKeys[4];
     DDPIXELFORMAT ddpfPixelFormat;
     DDSCAPS2 ddsCaps;
+    DWORD reservedStage;
 };
-
-struct DDCOLORKEY {
-    DWORD dwColorSpaceLowValue;
-    DWORD dwColorSpaceHighValue;
-};
+static_assert(sizeof(DDSURFACEDESC2) == 136);
 
 struct DDBLTFX {
     DWORD dwSize;
+    DWORD reservedEffects[25];
     DWORD dwFillColor;
+    DDCOLORKEY reservedKeys[2];
+    DWORD reservedTail;
 };
+static_assert(sizeof(DDBLTFX) == 128);
 
 class IDirectDrawSurface7;
 

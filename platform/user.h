@@ -31,12 +31,16 @@ struct WNDCLASSA {
     const char* lpszClassName;
 };
 
+// 64-bit Windows' record; the time and the pointer's place are not kept.
 struct MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    DWORD reservedTime = 0;
+    LONG reservedPoint[2] = {};
 };
+static_assert(sizeof(MSG) == 48);
 
 // Messages.
 constexpr UINT WM_DESTROY = 0x0002;
