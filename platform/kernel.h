@@ -6,7 +6,7 @@
 
 struct ResourceInfo;
 using HRSRC = const ResourceInfo*;
-using HGLOBAL = const void*;
+using HGLOBAL = void*;
 using HFILE = int;
 
 constexpr HFILE HFILE_ERROR = -1;
@@ -30,8 +30,9 @@ HMODULE GetModuleHandleA(const char* name);
 // DDLoadPalette: a bitmap linked into the executable under this name, or null.
 HRSRC FindResourceA(HMODULE module, const char* name, const char* type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
-// The packed bitmap: information header, colour table, pixels.
-const void* LockResource(HGLOBAL data);
+// The packed bitmap: information header, colour table, pixels. Read-only, as on Windows, though
+// the pointer is not const there either.
+void* LockResource(HGLOBAL data);
 // The size of the packed bitmap, so readers never pass its end.
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 

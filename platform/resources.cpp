@@ -102,10 +102,10 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource)
     if (!IsOwnModule(module) || resource == nullptr) {
         return nullptr;
     }
-    return resource->data;
+    return const_cast<BYTE*>(resource->data);
 }
 
-const void* LockResource(HGLOBAL data)
+void* LockResource(HGLOBAL data)
 {
     if (platform::OperationFails("LockResource", nullptr)) {
         return nullptr;
