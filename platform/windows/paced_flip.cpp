@@ -19,6 +19,8 @@ constexpr std::size_t SURFACE7_METHODS = 49;
 constexpr std::size_t FLIP_METHOD = 11;
 
 constexpr LONGLONG FRAMES_PER_SECOND = 60;
+// A flip this many slots late or less is caught up; later (a pause, say) the count starts afresh.
+constexpr LONGLONG SLOTS_CAUGHT_UP = 6;
 // The slot the sleep asks for: the system's default tick is 15.6 ms, a whole frame.
 constexpr UINT TIMER_RESOLUTION_MS = 1;
 constexpr LONGLONG MS_PER_SECOND = 1000;
@@ -71,12 +73,13 @@ LONGLONG NextSlot()
     return slotsStart + (slotsShown + 1) * ticksPerSecond / FRAMES_PER_SECOND;
 }
 
-// Sleeps, never spins, until the next slot; a game that fell a whole slot behind (paused, say)
-// starts counting afresh rather than catching up in a burst.
+// Sleeps, never spins, until the next slot. A brief stall of the system is made up by the frames
+// after it, so that the game, which moves by frames, keeps its speed.
 void WaitForSlot()
 {
     LONGLONG now = Ticks();
-    if (slotsStart == 0 || now - NextSlot() > ticksPerSecond / FRAMES_PER_SECOND) {
+    if (slotsStart == 0 ||
+        now - NextSlot() > SLOTS_CAUGHT_UP * ticksPerSecond / FRAMES_PER_SECOND) {
         slotsStart = now;
         slotsShown = 0;
         return;
