@@ -133,6 +133,12 @@ std::string Copy(DWORD x, DWORD y, RECT source)
 
 void AskDisplay(std::vector<std::string>& lines)
 {
+    DDSURFACEDESC2 size = {};
+    size.dwSize = sizeof(size);
+    size.dwFlags = DDSD_HEIGHT | DDSD_WIDTH;
+    backBuffer->GetSurfaceDesc(&size);
+    lines.push_back(Line("size of the back buffer",
+                         std::to_string(size.dwWidth) + "x" + std::to_string(size.dwHeight)));
     lines.push_back(Line("BltFast of a rectangle past the source's right edge",
                          Copy(0, 0, RECT{0, 0, 100000, 32})));
     lines.push_back(
