@@ -77,7 +77,6 @@ constexpr double GAME_OVER_WAIT_MS = 5000;
 constexpr milliseconds SET_UP_DEADLINE{30000};
 constexpr milliseconds WINDOW_DEADLINE{10000};
 constexpr milliseconds FRAME_RATE_DEADLINE{8000};
-constexpr milliseconds SCENE_DEADLINE{3000};
 constexpr milliseconds CHASE_DEADLINE{120000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{9000};
 constexpr milliseconds QUIT_DEADLINE{5000};
