@@ -21,7 +21,7 @@ constexpr std::size_t FLIP_METHOD = 11;
 constexpr LONGLONG FRAMES_PER_SECOND = 60;
 // A flip up to half a second late is caught up; later (a pause, say) the count starts afresh.
 constexpr LONGLONG SLOTS_CAUGHT_UP = 30;
-// The slot the sleep asks for: the system's default tick is 15.6 ms, a whole frame.
+// So that Sleep wakes within a millisecond; the system's default tick of 15.6 ms is a frame.
 constexpr UINT TIMER_RESOLUTION_MS = 1;
 constexpr LONGLONG MS_PER_SECOND = 1000;
 
