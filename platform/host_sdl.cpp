@@ -9,9 +9,12 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/gamepads.h"
 #include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/picture.h"
+#include "platform/screenshot.h"
+#include "platform/start_options.h"
 
 namespace {
 constexpr int WINDOWED_WIDTH = platform::PICTURE_WIDTH;
@@ -31,9 +34,12 @@ constexpr int FIRST_DISPLAY = 0;
 
 SDL_Window* window = nullptr;
 bool minimised = false;
+bool startWindowed = false;
 // Full screen is asked for once the first frame shows: without a window manager SDL waits about
 // 100 ms for an answer that never comes, and the player would look at nothing meanwhile.
 bool fullScreenPending = false;
+// Print Screen is served by the next flip, which has the frame's picture and palette at hand.
+bool screenshotWanted = false;
 
 // Where the picture lands on the window's surface, and the buffers on the way there.
 struct Screen {
@@ -178,6 +184,11 @@ void TranslateKey(const SDL_KeyboardEvent& key)
     if (pressed && altHeld && key.repeat == 0 && key.keysym.scancode == SDL_SCANCODE_RETURN) {
         ToggleFullScreen();
     }
+    // The host's own key: the game never sees it.
+    if (key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        screenshotWanted = screenshotWanted || (pressed && key.repeat == 0);
+        return;
+    }
     const int virtualKey = VirtualKeyFor(key.keysym.scancode);
     if (virtualKey == 0) {
         return;
@@ -228,6 +239,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
 
 void TranslateEvent(const SDL_Event& event)
 {
+    if (gamepads::HandleEvent(event)) {
+        return;
+    }
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -357,7 +371,32 @@ bool HasRealDisplay()
     return !drawsNowhere || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+SDL_Window* OpenWindowed(const char* title)
+{
+    return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH,
+                            WINDOWED_HEIGHT, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+}
+
+// Borderless at the desktop's size until full screen is asked for, so the first frames already
+// look full screen.
+SDL_Window* OpenCoveringDesktop(const char* title)
+{
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(FIRST_DISPLAY, &desktop) != 0) {
+        desktop.w = WINDOWED_WIDTH;
+        desktop.h = WINDOWED_HEIGHT;
+    }
+    return SDL_CreateWindow(title, 0, 0, desktop.w, desktop.h,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
+}
 }  // namespace
+
+namespace platform {
+void StartInWindow()
+{
+    startWindowed = true;
+}
+}  // namespace platform
 
 namespace host {
 bool OpenWindow(const char* title)
@@ -373,24 +412,18 @@ bool OpenWindow(const char* title)
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
+    gamepads::Start();
     if (!HasRealDisplay()) {
         std::fprintf(stderr, "TORVAK: no display to show the game on (is DISPLAY set?)\n");
         return false;
     }
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(FIRST_DISPLAY, &desktop) != 0) {
-        desktop.w = WINDOWED_WIDTH;
-        desktop.h = WINDOWED_HEIGHT;
-    }
-    // Borderless at the desktop's size until then, so the first frames already look full screen.
-    window = SDL_CreateWindow(title, 0, 0, desktop.w, desktop.h,
-                              SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
+    window = startWindowed ? OpenWindowed(title) : OpenCoveringDesktop(title);
     if (window == nullptr) {
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
     minimised = false;
-    fullScreenPending = true;
+    fullScreenPending = !startWindowed;
     return true;
 }
 
@@ -400,7 +433,9 @@ void ShowWindow()
         return;
     }
     SDL_ShowWindow(window);
-    CoverDesktop();
+    if (IsFullScreen()) {
+        CoverDesktop();
+    }
     SDL_RaiseWindow(window);
     // Without a window manager nobody else gives the window the keyboard.
     SDL_SetWindowInputFocus(window);
@@ -446,7 +481,7 @@ bool IsKeyDown(int virtualKey)
             return true;
         }
     }
-    return false;
+    return gamepads::Holds(virtualKey);
 }
 
 void ShowPointer(bool visible)
@@ -496,6 +531,10 @@ void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
             DrawFrame(pixels, pitch, palette);
         }
         ShowDrawnPicture();
+    }
+    if (screenshotWanted) {
+        screenshotWanted = false;
+        screenshot::Save(pixels, pitch, palette);
     }
     if (fullScreenPending && window != nullptr) {
         fullScreenPending = false;

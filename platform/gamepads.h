@@ -1,0 +1,17 @@
+// Game controllers for the SDL host: each pad's D-pad, left stick and buttons read as the keys
+// the game polls, so a pad plays like the keyboard.
+#pragma once
+
+#include <SDL.h>
+
+namespace gamepads {
+// The SDL host's OpenWindow: starts SDL's game-controller layer. Pads already plugged in arrive
+// as added-device events, like those plugged in later. Without the layer there are no pads.
+void Start();
+// The SDL host's event pump: opens and closes pads as they come and go, and queues a button's
+// key as WM_KEYDOWN and WM_KEYUP, as a key press would. False for events that are not a pad's.
+bool HandleEvent(const SDL_Event& event);
+// GetAsyncKeyState through the host: whether any open pad holds an input that reads as
+// `virtualKey` now. Relies on SDL's state being pumped first, as the host's key read does.
+bool Holds(int virtualKey);
+}  // namespace gamepads

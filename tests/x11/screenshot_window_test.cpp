@@ -1,0 +1,265 @@
+// The built program's own extras in a real X server: --window starts in a 640x480 window, and
+// Print Screen saves the shown picture as a PNG, or says in one line why it could not.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_runs.h"
+#include "tests/support/screen_pictures.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using runs::Clock;
+using runs::milliseconds;
+using screen::Image;
+using screen::Rgb;
+
+constexpr const char* WINDOW_TITLE = "TORVAK";
+constexpr int WINDOWED_WIDTH = 640;
+constexpr int WINDOWED_HEIGHT = 480;
+constexpr Rgb TITLE_FILL{7, 4, 48};
+constexpr int COLOUR_TOLERANCE = 3;
+// The frame-rate line changes every second; the rest of the title stands still.
+constexpr int FRAME_RATE_WIDTH = 64;
+constexpr int FRAME_RATE_HEIGHT = 16;
+constexpr milliseconds WINDOW_DEADLINE{10000};
+constexpr milliseconds TITLE_DEADLINE{5000};
+constexpr milliseconds STEADY_DEADLINE{5000};
+constexpr milliseconds SAVE_DEADLINE{3000};
+constexpr milliseconds QUIT_DEADLINE{3000};
+constexpr milliseconds KEY_TIME{30};
+constexpr milliseconds POLL_INTERVAL{20};
+constexpr milliseconds FRAME_RATE_INTERVAL{1100};
+constexpr int FRAME_RATE_CELLS = 8;
+constexpr int MIN_FRAME_RATE = 59;
+constexpr int MAX_FRAME_RATE = 61;
+
+// A PNG of 8-bit indices read back through its palette.
+std::optional<Image> ReadIndexedPng(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::optional<Image> image;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_colorp colours = nullptr;
+        int count = 0;
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+            png_get_bit_depth(png, info) == 8 && png_get_PLTE(png, info, &colours, &count) != 0) {
+            Image read;
+            read.width = static_cast<int>(png_get_image_width(png, info));
+            read.height = static_cast<int>(png_get_image_height(png, info));
+            std::vector<png_byte> row(read.width);
+            for (int y = 0; y < read.height; ++y) {
+                png_read_row(png, row.data(), nullptr);
+                for (png_byte index : row) {
+                    const png_color colour = index < count ? colours[index] : png_color{};
+                    read.rgb.insert(read.rgb.end(), {colour.red, colour.green, colour.blue});
+                }
+            }
+            image = read;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return image;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().string());
+    return files;
+}
+
+bool LooksLikeTitle(const Image& picture)
+{
+    for (int y : {20, 250, 470})
+        for (int x : {5, 320, 635})
+            if (!screen::Near(picture.At(x, y), TITLE_FILL, COLOUR_TOLERANCE)) return false;
+    return true;
+}
+
+class ProgramExtras : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        ASSERT_NE(display, nullptr) << "runs under an X server (scripts/test uses xvfb-run)";
+        session.emplace(display);
+        auto sheet = screen::ReadArt("STRINGS");
+        ASSERT_TRUE(sheet) << "the art under TORVAK_SOURCE_DIR";
+        strings = *sheet;
+    }
+
+    void Start(const std::vector<std::string>& arguments, const std::string& picturesFolder)
+    {
+        std::vector<std::string> argv{TORVAK_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        program.emplace(runs::Child::Start(
+            argv, directory.Path(),
+            runs::WithVariable(runs::EnvironmentWithout({}), "XDG_PICTURES_DIR", picturesFolder)));
+        auto found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE);
+        ASSERT_TRUE(found) << "no window; standard error:\n" << program->StandardError();
+        window = *found;
+        session->Focus(window);
+        auto geometry = session->WindowGeometry(window);
+        ASSERT_TRUE(geometry);
+        this->geometry = *geometry;
+        placement =
+            screen::PlacePicture(geometry->left, geometry->top, geometry->width, geometry->height);
+    }
+
+    std::optional<Image> LookUntilTitle()
+    {
+        auto end = Clock::now() + TITLE_DEADLINE;
+        do {
+            auto shot = session->Grab();
+            if (!shot) continue;
+            Image picture = screen::ExtractPicture(*shot, placement);
+            if (LooksLikeTitle(picture)) return picture;
+        } while (Clock::now() < end);
+        return std::nullopt;
+    }
+
+    // Waits until standard error holds `text`.
+    bool SaidWithin(const std::string& text, milliseconds deadline)
+    {
+        auto end = Clock::now() + deadline;
+        while (program->StandardError().find(text) == std::string::npos) {
+            if (Clock::now() >= end) return false;
+            std::this_thread::sleep_for(POLL_INTERVAL);
+        }
+        return true;
+    }
+
+    std::optional<int> FrameRate(const Image& picture)
+    {
+        return screen::ParseFrameRateLine(
+            screen::DecodeBitmapText(picture, strings, 0, 0, 0, FRAME_RATE_CELLS));
+    }
+
+    bool FullRate(const Image& picture)
+    {
+        auto rate = FrameRate(picture);
+        return rate && *rate >= MIN_FRAME_RATE && *rate <= MAX_FRAME_RATE;
+    }
+
+    // The first second's count holds the start; the key is pressed once a full second shows.
+    std::optional<Image> LookUntilSteadyTitle()
+    {
+        auto end = Clock::now() + STEADY_DEADLINE;
+        std::optional<Image> title;
+        do {
+            title = LookUntilTitle();
+            if (title && FullRate(*title)) return title;
+        } while (Clock::now() < end);
+        return std::nullopt;
+    }
+
+    // A second after the key the frame-rate line still shows a full rate: no frame was lost.
+    void CheckFramesGoOn()
+    {
+        std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
+        auto title = LookUntilTitle();
+        ASSERT_TRUE(title) << "the title did not go on";
+        auto rate = FrameRate(*title);
+        ASSERT_TRUE(rate) << "no frame-rate line";
+        EXPECT_GE(*rate, MIN_FRAME_RATE);
+        EXPECT_LE(*rate, MAX_FRAME_RATE);
+    }
+
+    void QuitWithEscape()
+    {
+        session->Focus(window);
+        ASSERT_TRUE(session->HoldKey("Escape", KEY_TIME));
+        auto code = program->WaitForExit(QUIT_DEADLINE);
+        ASSERT_TRUE(code) << "still running after Escape";
+        EXPECT_EQ(*code, 0);
+    }
+
+    std::optional<xsession::Session> session;
+    runs::TestDirectory directory{"torvak_extras_"};
+    std::optional<runs::Child> program;
+    std::string window;
+    xsession::Geometry geometry;
+    screen::Placement placement;
+    screen::Bitmap strings;
+};
+
+TEST_F(ProgramExtras, WindowOptionStartsInA640By480Window)
+{
+    Start({"--window"}, directory.Path());
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(geometry.width, WINDOWED_WIDTH);
+    EXPECT_EQ(geometry.height, WINDOWED_HEIGHT);
+    EXPECT_TRUE(LookUntilTitle()) << "no title in the window";
+    QuitWithEscape();
+}
+
+TEST_F(ProgramExtras, PrintScreenSavesThePictureShown)
+{
+    const std::string folder = directory.Path() + "/pictures";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    Start({}, folder);
+    if (HasFatalFailure()) return;
+    auto shown = LookUntilSteadyTitle();
+    ASSERT_TRUE(shown) << "no title at a full frame rate";
+    ASSERT_TRUE(session->HoldKey("Print", KEY_TIME));
+    ASSERT_TRUE(SaidWithin("screenshot saved to " + folder + "/torvak-", SAVE_DEADLINE))
+        << program->StandardError();
+    auto files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    auto saved = ReadIndexedPng(files.front());
+    ASSERT_TRUE(saved) << files.front() << " is no 8-bit indexed PNG";
+    ASSERT_EQ(saved->width, screen::PICTURE_WIDTH);
+    ASSERT_EQ(saved->height, screen::PICTURE_HEIGHT);
+    int wrong = 0;
+    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
+            if (!(x < FRAME_RATE_WIDTH && y < FRAME_RATE_HEIGHT) &&
+                !screen::Near(saved->At(x, y), shown->At(x, y), COLOUR_TOLERANCE))
+                ++wrong;
+    EXPECT_EQ(wrong, 0) << "pixels of the saved picture unlike the screen";
+    CheckFramesGoOn();
+    QuitWithEscape();
+}
+
+// Root writes into any folder whatever its mode, so root's read-only folder is one of the kernel's.
+TEST_F(ProgramExtras, AReadOnlyFolderCostsOneLineAndTheGameGoesOn)
+{
+    std::string folder = directory.Path() + "/read-only";
+    if (geteuid() == 0) {
+        folder = "/sys";
+    } else {
+        ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+    }
+    Start({}, folder);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LookUntilSteadyTitle()) << "no title at a full frame rate";
+    ASSERT_TRUE(session->HoldKey("Print", KEY_TIME));
+    ASSERT_TRUE(SaidWithin("TORVAK: screenshot not saved to " + folder + "/", SAVE_DEADLINE))
+        << program->StandardError();
+    std::string said = program->StandardError();
+    EXPECT_EQ(said.find("screenshot", said.find("screenshot") + 1), std::string::npos)
+        << "more than one line about it:\n"
+        << said;
+    CheckFramesGoOn();
+    QuitWithEscape();
+}
+
+}  // namespace
