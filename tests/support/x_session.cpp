@@ -1,6 +1,8 @@
-// A private X server, the game's window and keys, through Xvfb, xdotool and xprop.
+// A private X server, the game's window and keys, through Xvfb, xdotool, xprop and xwininfo.
 #include "tests/support/x_session.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -58,22 +60,26 @@ std::optional<std::string> Session::FindWindow(const std::string& title,
     return std::nullopt;
 }
 
+// xwininfo's absolute place: xdotool's is off by the frame a window manager puts around it.
 std::optional<Geometry> Session::WindowGeometry(const std::string& window)
 {
-    auto shell = Xdotool("getwindowgeometry --shell " + window);
-    if (shell.status != 0) return std::nullopt;
+    auto info = runs::RunCommand("DISPLAY=" + Quoted(display) + " timeout " + XDOTOOL_DEADLINE +
+                                 " xwininfo -id " + Quoted(window) + " 2>/dev/null");
+    if (info.status != 0) return std::nullopt;
     Geometry geometry;
-    std::istringstream lines(shell.output);
+    const std::pair<const char*, int Geometry::*> fields[] = {
+        {"Absolute upper-left X:", &Geometry::left},
+        {"Absolute upper-left Y:", &Geometry::top},
+        {"Width:", &Geometry::width},
+        {"Height:", &Geometry::height}};
+    std::istringstream lines(info.output);
     std::string line;
     while (std::getline(lines, line)) {
-        auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string name = line.substr(0, equals);
-        int value = std::atoi(line.c_str() + equals + 1);
-        if (name == "X") geometry.left = value;
-        if (name == "Y") geometry.top = value;
-        if (name == "WIDTH") geometry.width = value;
-        if (name == "HEIGHT") geometry.height = value;
+        for (const auto& [label, field] : fields) {
+            auto at = line.find(label);
+            if (at != std::string::npos)
+                geometry.*field = std::atoi(line.c_str() + at + std::strlen(label));
+        }
     }
     if (geometry.width <= 0 || geometry.height <= 0) return std::nullopt;
     return geometry;
