@@ -154,7 +154,8 @@ protected:
                           << " ms after the pad's last step";
             session->TapKey("Escape", PRESS_TIME);
         });
-        int code = WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+        char noCommandLine[] = "";
+        int code = WinMain(GetModuleHandleA(nullptr), nullptr, noCommandLine, SW_SHOWNORMAL);
         finished = true;
         driver.join();
         return code;
