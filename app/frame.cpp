@@ -7,8 +7,6 @@
 #include "game/title.h"
 #include "platform/kernel.h"
 
-std::uint8_t scene = SCENE_TITLE_INIT;
-DWORD now = 0;
 DWORD lastFpsTime = 0;
 int framesCounted = 0;
 char fpsText[FPS_TEXT_SIZE] = "";

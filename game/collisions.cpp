@@ -1,8 +1,8 @@
 // Collisions: an enemy on the ship explodes it; the shot takes an enemy's hit points and scores.
 #include "game/collisions.h"
 
-#include "app/frame.h"
 #include "game/game_state.h"
+#include "game/scene.h"
 
 namespace {
 constexpr DWORD EXPLOSION_FRAME_INTERVAL = 500;

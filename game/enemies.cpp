@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "app/frame.h"
 #include "game/random.h"
+#include "game/scene.h"
 
 namespace {
 constexpr RECT ENEMY_SRC_RECT{0, 128, 48, 176};

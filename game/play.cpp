@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "app/frame.h"
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/text.h"
@@ -12,6 +11,7 @@
 #include "game/game_state.h"
 #include "game/player.h"
 #include "game/random.h"
+#include "game/scene.h"
 #include "platform/kernel.h"
 
 namespace {

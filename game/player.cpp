@@ -1,8 +1,9 @@
 // The ship: animation, movement, explosion and game-over wait; the shot: firing and flight.
 #include "game/player.h"
 
-#include "app/frame.h"
 #include "game/game_state.h"
+#include "game/scene.h"
+#include "platform/user.h"
 
 namespace {
 constexpr DWORD GAME_OVER_WAIT = 5000;

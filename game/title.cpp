@@ -1,11 +1,11 @@
 // The title scene: its start, its frame and its key poll.
 #include "game/title.h"
 
-#include "app/frame.h"
 #include "display/blit.h"
 #include "display/display.h"
 #include "game/game_state.h"
 #include "game/random.h"
+#include "game/scene.h"
 
 RECT titleLogoRect = {};
 RECT titlePromptRect = {};
