@@ -16,6 +16,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int DEFAULT_SECONDS = 5;
+// The one display mode's picture.
+constexpr int PICTURE_WIDTH = 640;
+constexpr int PICTURE_HEIGHT = 480;
 constexpr int PALETTE_SIZE = 256;
 constexpr int BAND_WIDTH = 16;
 constexpr int PHASES = 8;
@@ -36,10 +39,10 @@ std::vector<std::vector<BYTE>> TestPictures()
 {
     std::vector<std::vector<BYTE>> pictures(PHASES);
     for (int phase = 0; phase < PHASES; ++phase) {
-        pictures[phase].resize(platform::PICTURE_WIDTH * platform::PICTURE_HEIGHT);
-        for (int y = 0; y < platform::PICTURE_HEIGHT; ++y) {
-            for (int x = 0; x < platform::PICTURE_WIDTH; ++x) {
-                pictures[phase][y * platform::PICTURE_WIDTH + x] =
+        pictures[phase].resize(PICTURE_WIDTH * PICTURE_HEIGHT);
+        for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+            for (int x = 0; x < PICTURE_WIDTH; ++x) {
+                pictures[phase][y * PICTURE_WIDTH + x] =
                     static_cast<BYTE>((x + y + phase * PHASE_STEP) / BAND_WIDTH);
             }
         }
@@ -84,7 +87,7 @@ const char* Verdict(bool met)
 int main(int argc, char** argv)
 {
     const auto runTime = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : DEFAULT_SECONDS);
-    if (!host::OpenWindow("TORVAK")) {
+    if (!host::OpenWindow("TORVAK", PICTURE_WIDTH, PICTURE_HEIGHT)) {
         return 1;
     }
     host::ShowWindow();
@@ -92,15 +95,16 @@ int main(int argc, char** argv)
     const std::vector<PALETTEENTRY> palette = TestPalette();
 
     // The first flip lays out the screen; the measured run starts after it.
-    host::PresentPicture(pictures[0].data(), platform::PICTURE_WIDTH, palette.data());
+    host::PresentPicture(pictures[0].data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH,
+                         palette.data());
     const double processorStart = ProcessorSeconds();
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     std::vector<double> intervalsMs;
     for (int frame = 1; last - start < runTime; ++frame) {
         host::PumpEvents();
-        host::PresentPicture(pictures[frame % PHASES].data(), platform::PICTURE_WIDTH,
-                             palette.data());
+        host::PresentPicture(pictures[frame % PHASES].data(), PICTURE_WIDTH, PICTURE_HEIGHT,
+                             PICTURE_WIDTH, palette.data());
         const Clock::time_point now = Clock::now();
         intervalsMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;

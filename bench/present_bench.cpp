@@ -9,8 +9,11 @@
 #include "platform/picture.h"
 
 namespace {
-constexpr int PIXEL_COUNT = platform::PICTURE_WIDTH * platform::PICTURE_HEIGHT;
-constexpr int DEST_PITCH = platform::PICTURE_WIDTH * sizeof(std::uint32_t);
+// The one display mode's picture.
+constexpr int PICTURE_WIDTH = 640;
+constexpr int PICTURE_HEIGHT = 480;
+constexpr int PIXEL_COUNT = PICTURE_WIDTH * PICTURE_HEIGHT;
+constexpr int DEST_PITCH = PICTURE_WIDTH * sizeof(std::uint32_t);
 constexpr int WHOLE_PIXELS = 1;
 constexpr int PALETTE_SIZE = 256;
 // Mixed content like a play frame: runs of background, sprite edges and scattered values.
@@ -49,8 +52,8 @@ void BM_PresentFrame(benchmark::State& state)
     const std::vector<PALETTEENTRY> palette = RampPalette();
     std::vector<std::uint32_t> dest(PIXEL_COUNT);
     for (auto _ : state) {
-        platform::ConvertPicture(picture.data(), platform::PICTURE_WIDTH, palette.data(),
-                                 WHOLE_PIXELS, dest.data(), DEST_PITCH);
+        platform::ConvertPicture({picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
+                                 palette.data(), WHOLE_PIXELS, dest.data(), DEST_PITCH);
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
@@ -74,10 +77,9 @@ void BM_SdlBlit8To32(benchmark::State& state)
     std::vector<BYTE> picture = MixedPicture();
     const std::vector<PALETTEENTRY> palette = RampPalette();
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        picture.data(), platform::PICTURE_WIDTH, platform::PICTURE_HEIGHT, 8,
-        platform::PICTURE_WIDTH, SDL_PIXELFORMAT_INDEX8);
-    SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(
-        0, platform::PICTURE_WIDTH, platform::PICTURE_HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
+        picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, 8, PICTURE_WIDTH, SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, PICTURE_WIDTH, PICTURE_HEIGHT, 32,
+                                                       SDL_PIXELFORMAT_ARGB8888);
     if (source == nullptr || dest == nullptr) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -104,11 +106,12 @@ void BM_StretchFrame(benchmark::State& state)
     const std::vector<PALETTEENTRY> palette = RampPalette();
     std::vector<std::uint32_t> dest(STRETCHED_WIDTH * STRETCHED_HEIGHT);
     platform::PictureView view;
-    platform::SizePictureView(view, STRETCHED_WIDTH, STRETCHED_HEIGHT);
+    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, STRETCHED_WIDTH,
+                              STRETCHED_HEIGHT);
     for (auto _ : state) {
         platform::ForgetDrawnPicture(view);
-        platform::DrawPicture(view, picture.data(), platform::PICTURE_WIDTH, palette.data(),
-                              dest.data(), STRETCHED_WIDTH * sizeof(std::uint32_t));
+        platform::DrawPicture(view, {picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
+                              palette.data(), dest.data(), STRETCHED_WIDTH * sizeof(std::uint32_t));
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
@@ -120,9 +123,8 @@ void BM_SdlStretchLinear(benchmark::State& state)
 {
     const std::vector<BYTE> picture = MixedPicture();
     const std::vector<PALETTEENTRY> palette = RampPalette();
-    SDL_Surface* doubled = SDL_CreateRGBSurfaceWithFormat(0, platform::PICTURE_WIDTH * DOUBLED,
-                                                          platform::PICTURE_HEIGHT * DOUBLED, 32,
-                                                          SDL_PIXELFORMAT_XRGB8888);
+    SDL_Surface* doubled = SDL_CreateRGBSurfaceWithFormat(
+        0, PICTURE_WIDTH * DOUBLED, PICTURE_HEIGHT * DOUBLED, 32, SDL_PIXELFORMAT_XRGB8888);
     SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, STRETCHED_WIDTH, STRETCHED_HEIGHT, 32,
                                                        SDL_PIXELFORMAT_XRGB8888);
     if (doubled == nullptr || dest == nullptr) {
@@ -130,7 +132,8 @@ void BM_SdlStretchLinear(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        platform::ConvertPicture(picture.data(), platform::PICTURE_WIDTH, palette.data(), DOUBLED,
+        platform::ConvertPicture({picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
+                                 palette.data(), DOUBLED,
                                  static_cast<std::uint32_t*>(doubled->pixels), doubled->pitch);
         SDL_SoftStretchLinear(doubled, nullptr, dest, nullptr);
         benchmark::DoNotOptimize(dest->pixels);

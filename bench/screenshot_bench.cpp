@@ -30,7 +30,8 @@ void BM_SaveScreenshot(benchmark::State& state)
     const int nowhere = open("/dev/null", O_WRONLY);
     dup2(nowhere, STDERR_FILENO);
     for (auto _ : state) {
-        std::string path = screenshot::SaveIn(folder, 0, pixels.data(), WIDTH, palette.data());
+        std::string path =
+            screenshot::SaveIn(folder, 0, {pixels.data(), WIDTH, HEIGHT, WIDTH}, palette.data());
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();

@@ -1,8 +1,6 @@
 // DirectDraw objects: the display, its 8-bit surfaces in memory, the flip chain and the palette.
 #pragma once
 
-#include <vector>
-
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "platform/win32.h"
@@ -88,9 +86,11 @@ class IDirectDrawSurface7;
 // and every nearest-colour match of GDI.
 class IDirectDrawPalette {
 public:
+    // ReleaseDisplayObjects: frees the palette; surfaces it was attached to show black.
     ULONG Release();
 
-    PALETTEENTRY entries[256];
+protected:
+    IDirectDrawPalette() = default;
 };
 
 // An 8-bit surface in ordinary memory. Never lost or busy in normal use; the test controls can
@@ -107,7 +107,8 @@ public:
     // DDBLTFAST_SRCCOLORKEY. Never clips: a rectangle outside the source, or a copy that would
     // not fit this surface, is refused with DDERR_INVALIDRECT and copies nothing.
     HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags);
-    // RunTitle: DDBLT_COLORFILL of the whole surface with dwFillColor, a palette index.
+    // RunTitle: DDBLT_COLORFILL of the whole surface with dwFillColor, a palette index; with
+    // DDBLT_WAIT it waits out a busy surface.
     HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags,
                 DDBLTFX* effects);
     // PresentFrame: exchanges front and back buffer, then shows the new front at 60 a second
@@ -129,27 +130,18 @@ public:
     // returns 0. The back buffer is never freed on its own: its Release does nothing.
     ULONG Release();
 
-    int width = 0;
-    int height = 0;
-    int pitch = 0;  // bytes from one row to the next: the width rounded up to a multiple of 4
-    std::vector<BYTE> pixels;
-    bool isPrimary = false;
-    IDirectDrawSurface7* backBuffer = nullptr;   // on the primary: the other half of the chain
-    IDirectDrawSurface7* flipPrimary = nullptr;  // on the back buffer: its primary
-    IDirectDrawPalette* palette = nullptr;
-    bool hasSourceKey = false;
-    DWORD sourceKey = 0;
-    bool lost = false;
-    bool refusesRestore = false;
-    int busyCalls = 0;
-    bool locked = false;
-    HDC openContext = nullptr;
+protected:
+    IDirectDrawSurface7() = default;
 };
 
 // The DirectDraw object: the 640x480 8-bit mode is the only one offered.
 class IDirectDraw7 {
 public:
+    // InitDirectDraw: DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE, with DDSCL_ALLOWREBOOT or without,
+    // for a window; anything else is refused with DDERR_INVALIDPARAMS.
     HRESULT SetCooperativeLevel(HWND window, DWORD flags);
+    // InitDirectDraw: 640x480 at 8 bits, at the default rate or 60; any other mode answers
+    // DDERR_INVALIDMODE.
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
                            DWORD flags);
     // InitDirectDraw, DDLoadBitmap: a primary with one back buffer as a flip chain (the last one
@@ -158,6 +150,7 @@ public:
     // DDPCAPS_8BIT with 256 entries.
     HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
                           void* outer);
+    // ReleaseDisplayObjects, last: frees the object; what it made must be released before.
     ULONG Release();
 };
 

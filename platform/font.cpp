@@ -19,9 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ddraw.h"
-#include "platform/faults.h"
 #include "platform/gdi.h"
+#include "platform/host.h"
 
 namespace platform {
 // One horizontal stretch of a glyph's strokes, relative to the pen on the baseline.
@@ -498,25 +497,6 @@ void DrawFaceText(FontFace& face, const Target& target, int x, int y, const char
     }
 }
 
-// A surface context draws into the surface's pixels in the nearest display colour, a memory
-// context into its bitmap in the nearest colour of the bitmap's own table.
-std::optional<Target> TargetOf(const DeviceContext& context)
-{
-    if (context.surface != nullptr) {
-        IDirectDrawSurface7& surface = *context.surface;
-        if (surface.lost) {
-            return std::nullopt;
-        }
-        return Target{surface.pixels.data(), surface.width, surface.height, surface.pitch,
-                      platform::NearestDisplayIndex(context.textColour)};
-    }
-    if (context.bitmap != nullptr) {
-        Bitmap& bitmap = *context.bitmap;
-        return Target{bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.width,
-                      platform::NearestIndex(bitmap.colours, context.textColour)};
-    }
-    return std::nullopt;
-}
 }  // namespace
 
 namespace platform {
@@ -545,12 +525,11 @@ int OpenFaceCount()
 
 HFONT CreateFontIndirectA(const LOGFONTA* description)
 {
-    HRESULT code = S_OK;
-    if (description == nullptr || platform::OperationFails("CreateFontIndirectA", &code)) {
+    if (description == nullptr ||
+        host::MadeFailure(host::FailurePoint::CreateFontIndirectA, nullptr, nullptr)) {
         return nullptr;
     }
     auto* font = new Font;
-    font->description = *description;
     font->face = FaceFor(DescriptionOf(*description));
     return font;
 }
@@ -580,11 +559,16 @@ BOOL TextOutA(HDC context, int x, int y, const char* text, int length)
     if (context == nullptr || length < 0 || (text == nullptr && length > 0)) {
         return FALSE;
     }
-    std::optional<Target> target = TargetOf(*context);
+    // A surface context draws in the nearest display colour, a memory context in the nearest
+    // colour of its bitmap's own table.
+    platform::DrawingTarget target = platform::TargetOf(*context);
     FontFace* face = FaceToDraw(context->font);
-    if (!target || face == nullptr) {
+    if (target.pixels == nullptr || face == nullptr) {
         return FALSE;
     }
-    DrawFaceText(*face, *target, x, y, text, length);
+    DrawFaceText(*face,
+                 {target.pixels, target.width, target.height, target.pitch,
+                  platform::NearestTargetIndex(target, context->textColour)},
+                 x, y, text, length);
     return TRUE;
 }

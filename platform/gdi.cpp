@@ -1,27 +1,21 @@
 // GDI on 8-bit surfaces: image loading, bitmaps, device contexts, the stretch copy and pixels,
 // all matching colours to the display palette.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/bmp.h"
-#include "platform/ddraw.h"
-#include "platform/faults.h"
+#include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/gdi_objects.h"
+#include "platform/host.h"
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/surface.h"
 
 namespace {
 constexpr UINT LOAD_FLAGS_ALLOWED = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
 constexpr LONG BITMAP_BITS_PER_PIXEL = 8;
-constexpr int PALETTE_SIZE = 256;
 
 int liveGdiObjects = 0;
 std::vector<DeviceContext*> liveContexts;
@@ -59,63 +53,29 @@ COLORREF DisplayColour(BYTE index)
     return palette != nullptr ? ColourOf(palette[index]) : RGB(0, 0, 0);
 }
 
-// The pixel at (x, y) of what the context draws on, or null outside it or with nothing to draw on.
-BYTE* PixelAt(HDC context, int x, int y)
+// The pixel at (x, y) of what the target holds, or null outside it or with nothing to draw on.
+BYTE* PixelAt(const platform::DrawingTarget& target, int x, int y)
 {
-    int width = 0;
-    int height = 0;
-    int pitch = 0;
-    BYTE* pixels = nullptr;
-    if (context->surface != nullptr) {
-        width = context->surface->width;
-        height = context->surface->height;
-        pitch = context->surface->pitch;
-        pixels = context->surface->pixels.data();
-    } else if (context->bitmap != nullptr) {
-        width = context->bitmap->width;
-        height = context->bitmap->height;
-        pitch = width;
-        pixels = context->bitmap->pixels.data();
-    }
-    if (pixels == nullptr || x < 0 || y < 0 || x >= width || y >= height) {
+    if (target.pixels == nullptr || x < 0 || y < 0 || x >= target.width || y >= target.height) {
         return nullptr;
     }
-    return pixels + static_cast<std::size_t>(y) * pitch + x;
+    return target.pixels + static_cast<std::size_t>(y) * target.pitch + x;
 }
 
-std::vector<BYTE> ReadWholeFile(const char* path)
+// The colour an index shows on the target.
+COLORREF ColourOn(const platform::DrawingTarget& target, BYTE index)
 {
-    std::vector<BYTE> data;
-    // Non-blocking, so a named pipe under the name cannot stall the open; only regular files are
-    // read.
-    int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) {
-        return data;
-    }
-    struct stat status {};
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        static_cast<std::uint64_t>(status.st_size) <= platform::MAX_BITMAP_FILE_BYTES) {
-        data.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < data.size()) {
-            ssize_t got = read(file, data.data() + done, data.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        data.resize(done);
-    }
-    close(file);
-    return data;
+    return target.colours != nullptr ? ColourOf(target.colours[index]) : DisplayColour(index);
+}
+
+bool MadeToFail(host::FailurePoint point)
+{
+    return host::MadeFailure(point, nullptr, nullptr);
 }
 
 std::unique_ptr<Bitmap> LoadFromFile(const char* path)
 {
-    std::vector<BYTE> data = ReadWholeFile(path);
+    std::vector<BYTE> data = platform::ReadWholeFile(path, platform::MAX_BITMAP_FILE_BYTES);
     auto bitmap = std::make_unique<Bitmap>();
     if (!platform::ReadBitmapFile(data.data(), data.size(), *bitmap)) {
         return nullptr;
@@ -171,7 +131,7 @@ BYTE NearestIndex(const PALETTEENTRY* table, COLORREF colour)
 {
     int best = 0;
     int bestDistance = SquaredDistance(table[0], colour);
-    for (int i = 1; i < PALETTE_SIZE && bestDistance > 0; ++i) {
+    for (int i = 1; i < platform::PALETTE_ENTRIES && bestDistance > 0; ++i) {
         int distance = SquaredDistance(table[i], colour);
         if (distance < bestDistance) {
             best = i;
@@ -181,7 +141,7 @@ BYTE NearestIndex(const PALETTEENTRY* table, COLORREF colour)
     return static_cast<BYTE>(best);
 }
 
-HDC MakeDeviceContext(IDirectDrawSurface7* surface)
+HDC MakeDeviceContext(Surface* surface)
 {
     auto* context = new DeviceContext();
     context->surface = surface;
@@ -200,12 +160,36 @@ BYTE NearestDisplayIndex(COLORREF colour)
     const PALETTEENTRY* palette = DisplayPalette();
     return palette != nullptr ? NearestIndex(palette, colour) : 0;
 }
+
+DrawingTarget TargetOf(const DeviceContext& context)
+{
+    if (context.surface != nullptr) {
+        Surface& surface = *context.surface;
+        return {surface.pixels.data(), surface.width, surface.height, surface.pitch, nullptr};
+    }
+    if (context.bitmap != nullptr) {
+        Bitmap& bitmap = *context.bitmap;
+        return {bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.width, bitmap.colours};
+    }
+    return {nullptr, 0, 0, 0, nullptr};
+}
+
+BYTE NearestTargetIndex(const DrawingTarget& target, COLORREF colour)
+{
+    return target.colours != nullptr ? NearestIndex(target.colours, colour)
+                                     : NearestDisplayIndex(colour);
+}
+
+int LiveGdiObjects()
+{
+    return liveGdiObjects + static_cast<int>(liveContexts.size());
+}
 }  // namespace platform
 
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int width, int height,
                   UINT flags)
 {
-    if (platform::OperationFails("LoadImageA", nullptr)) {
+    if (MadeToFail(host::FailurePoint::LoadImageA)) {
         return nullptr;
     }
     if (name == nullptr || type != IMAGE_BITMAP || (flags & ~LOAD_FLAGS_ALLOWED) != 0 ||
@@ -243,7 +227,7 @@ int GetObjectA(HGDIOBJ handle, int size, void* buffer)
 
 HDC CreateCompatibleDC(HDC)
 {
-    if (platform::OperationFails("CreateCompatibleDC", nullptr)) {
+    if (MadeToFail(host::FailurePoint::CreateCompatibleDC)) {
         return nullptr;
     }
     return platform::MakeDeviceContext(nullptr);
@@ -272,7 +256,7 @@ HGDIOBJ SelectObject(HDC context, HGDIOBJ handle)
 BOOL StretchBlt(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source,
                 int sourceX, int sourceY, int sourceWidth, int sourceHeight, DWORD operation)
 {
-    if (platform::OperationFails("StretchBlt", nullptr)) {
+    if (MadeToFail(host::FailurePoint::StretchBlt)) {
         return FALSE;
     }
     if (!IsLiveContext(dest) || !IsLiveContext(source) || dest->surface == nullptr ||
@@ -283,11 +267,11 @@ BOOL StretchBlt(HDC dest, int destX, int destY, int destWidth, int destHeight, H
     if (!AreaInside(sourceX, sourceY, sourceWidth, sourceHeight, bitmap.width, bitmap.height)) {
         return FALSE;
     }
-    BYTE displayIndex[PALETTE_SIZE];
-    for (int i = 0; i < PALETTE_SIZE; ++i) {
+    BYTE displayIndex[platform::PALETTE_ENTRIES];
+    for (int i = 0; i < platform::PALETTE_ENTRIES; ++i) {
         displayIndex[i] = platform::NearestDisplayIndex(ColourOf(bitmap.colours[i]));
     }
-    IDirectDrawSurface7& surface = *dest->surface;
+    platform::Surface& surface = *dest->surface;
     // Only the part of the destination that lies on the surface is drawn.
     int firstRow = std::max(0, -destY);
     int lastRow =
@@ -331,39 +315,28 @@ BOOL DeleteObject(HGDIOBJ handle)
 
 COLORREF GetPixel(HDC context, int x, int y)
 {
-    if (platform::OperationFails("GetPixel", nullptr) || !IsLiveContext(context)) {
+    if (MadeToFail(host::FailurePoint::GetPixel) || !IsLiveContext(context)) {
         return CLR_INVALID;
     }
-    BYTE* pixel = PixelAt(context, x, y);
+    platform::DrawingTarget target = platform::TargetOf(*context);
+    BYTE* pixel = PixelAt(target, x, y);
     if (pixel == nullptr) {
         return CLR_INVALID;
     }
-    return context->surface != nullptr ? DisplayColour(*pixel)
-                                       : ColourOf(context->bitmap->colours[*pixel]);
+    return ColourOn(target, *pixel);
 }
 
 // On a surface the nearest display entry; in a bitmap the nearest entry of its own table.
 COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 {
-    if (platform::OperationFails("SetPixel", nullptr) || !IsLiveContext(context)) {
+    if (MadeToFail(host::FailurePoint::SetPixel) || !IsLiveContext(context)) {
         return CLR_INVALID;
     }
-    BYTE* pixel = PixelAt(context, x, y);
+    platform::DrawingTarget target = platform::TargetOf(*context);
+    BYTE* pixel = PixelAt(target, x, y);
     if (pixel == nullptr) {
         return CLR_INVALID;
     }
-    if (context->surface != nullptr) {
-        *pixel = platform::NearestDisplayIndex(colour);
-        return DisplayColour(*pixel);
-    }
-    *pixel = platform::NearestIndex(context->bitmap->colours, colour);
-    return ColourOf(context->bitmap->colours[*pixel]);
+    *pixel = platform::NearestTargetIndex(target, colour);
+    return ColourOn(target, *pixel);
 }
-
-namespace testing_controls {
-// Bitmaps and fonts not deleted, memory contexts not deleted, surface contexts not released.
-int LiveGdiObjects()
-{
-    return liveGdiObjects + static_cast<int>(liveContexts.size());
-}
-}  // namespace testing_controls

@@ -5,11 +5,10 @@
 
 #include "platform/gdi.h"
 
-class IDirectDrawSurface7;
-
 namespace platform {
 struct FontFace;  // an opened face at one size, kept for the run (font.cpp)
-}
+struct Surface;   // surface.h
+}  // namespace platform
 
 // Every GDI object counts as live from its making to its destruction (gdi.cpp), so tests can
 // see what was left behind.
@@ -34,14 +33,13 @@ struct Bitmap : GdiObject {
 
 struct Font : GdiObject {
     Font() : GdiObject(Kind::Font) {}
-    LOGFONTA description = {};
     platform::FontFace* face = nullptr;  // null when no face could be opened
 };
 
 // A device context: either on a surface's pixels (GetDC) or a memory context (CreateCompatibleDC)
 // that draws into the bitmap selected into it.
 struct DeviceContext {
-    IDirectDrawSurface7* surface = nullptr;
+    platform::Surface* surface = nullptr;
     Bitmap* bitmap = nullptr;
     Font* font = nullptr;
     COLORREF textColour = 0;
@@ -49,13 +47,32 @@ struct DeviceContext {
 };
 
 namespace platform {
+// What a device context draws on: a surface's pixels, shown through the display palette, or the
+// selected bitmap's, in the colours of its own table. Pixels are null for a memory context
+// without a bitmap.
+struct DrawingTarget {
+    BYTE* pixels;
+    int width;
+    int height;
+    int pitch;
+    const PALETTEENTRY* colours;  // the bitmap's table; null on a surface
+};
+
 // GetDC and CreateCompatibleDC: a device context on a surface's pixels (null for a memory
 // context), live until FreeDeviceContext (gdi.cpp).
-HDC MakeDeviceContext(IDirectDrawSurface7* surface);
+HDC MakeDeviceContext(Surface* surface);
 // ReleaseDC, DeleteDC and the release of a surface that still has its context open.
 void FreeDeviceContext(HDC context);
 // The palette attached to the primary surface, or null before there is one (surface.cpp).
 const PALETTEENTRY* DisplayPalette();
+// GetPixel, SetPixel and TextOutA: what the context draws on (gdi.cpp).
+DrawingTarget TargetOf(const DeviceContext& context);
+// The index a colour is drawn with on the target: the nearest entry of its bitmap's table, or of
+// the display palette on a surface (gdi.cpp).
+BYTE NearestTargetIndex(const DrawingTarget& target, COLORREF colour);
+// Bitmaps and fonts not deleted, memory contexts not deleted, surface contexts not released
+// (gdi.cpp).
+int LiveGdiObjects();
 // Nearest entry of a 256-entry table: smallest squared RGB distance, lowest index on a tie
 // (gdi.cpp).
 BYTE NearestIndex(const PALETTEENTRY* table, COLORREF colour);

@@ -1,30 +1,95 @@
 // What touches the outside world, behind one small interface with two implementations chosen at
-// link time: the SDL host (host_sdl.cpp) for the executable, the headless host for tests.
+// link time: the SDL host (host_sdl.cpp) for the executable, the headless host (host_headless.cpp)
+// for tests and benchmarks. Only the shared platform code calls it.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "platform/resource_table.h"
 #include "platform/win32.h"
 
+class IDirectDrawSurface7;
+
+namespace platform {
+// The entries of a display palette, as PresentPicture takes it.
+constexpr int PALETTE_ENTRIES = 256;
+}  // namespace platform
+
 namespace host {
-// CreateWindowExA: false when no window can be had; the SDL host prints the reason to stderr.
-bool OpenWindow(const char* title);
-// ShowWindow: takes the whole screen.
+// The points at which the shared code asks whether an operation must fail: one for each
+// operation a test can make fail, named after it, then two states of a surface.
+enum class FailurePoint {
+    DirectDrawCreateEx,
+    SetCooperativeLevel,
+    SetDisplayMode,
+    CreateSurface,
+    CreatePalette,
+    GetAttachedSurface,
+    SetPalette,
+    SetColorKey,
+    BltFast,
+    Blt,
+    Flip,
+    Restore,
+    Lock,
+    GetSurfaceDesc,
+    GetDC,
+    LoadImageA,
+    CreateCompatibleDC,
+    StretchBlt,
+    GetPixel,
+    SetPixel,
+    RegisterClassA,
+    CreateWindowExA,
+    CreateFontIndirectA,
+    LockResource,
+    // BltFast, Blt, Flip and Lock on a surface that is not lost: its blitter still busy.
+    StillDrawing,
+    // Restore of a lost surface: the program is not in front, so the memory cannot come back.
+    RestoreLost,
+};
+constexpr int FAILURE_POINT_COUNT = static_cast<int>(FailurePoint::RestoreLost) + 1;
+
+// Each operation above, before it does anything, and the surfaces at their two states: true when
+// it must fail now, with the code it answers in *code (code may be null where the operation
+// answers only null or FALSE); `surface` is the one asked about at StillDrawing and RestoreLost,
+// else null. The SDL host always answers false; the headless host answers what the test controls
+// set.
+bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT* code);
+
+// FindResourceA, on every call: the bitmaps the module holds. The SDL host gives those linked
+// into the executable; the headless host gives a test's own while it set some.
+std::span<const platform::LinkedResource> ModuleResources();
+
+// CreateWindowExA, for the one window: false when no window can be had, the reason on stderr.
+// width x height is the window's size when it is not full screen.
+bool OpenWindow(const char* title, int width, int height);
+// ShowWindow, when the window is shown: it takes the whole screen and the keyboard.
 void ShowWindow();
-// DestroyWindow.
+// DestroyWindow, after WM_DESTROY was sent: the window goes away.
 void CloseWindow();
 // PeekMessageA and GetMessageA when their queue is empty: moves waiting window-system events into
-// the queue (platform::QueueHostMessage). May wait a few milliseconds while minimised.
+// the queue (platform::QueueHostMessage). May wait a few milliseconds while minimised; the
+// headless host runs the test's idle callback instead.
 void PumpEvents();
+// GetAsyncKeyState, for a code below 256: whether the key is down at the moment of the call.
 bool IsKeyDown(int virtualKey);
 // SetCursor: shows or hides the pointer over the window.
 void ShowPointer(bool visible);
+// GetTickCount and timeGetTime: one monotonic millisecond clock, wrapping at 2^32.
 std::uint32_t Milliseconds();
+// Sleep: gives up the processor for about that long; the headless host returns at once.
 void SleepMilliseconds(std::uint32_t milliseconds);
+// GetCalendarSeconds: the calendar time in whole seconds.
 std::int64_t CalendarSeconds();
+// OutputDebugStringA, for a text that is not null: written unchanged where a developer sees it.
 void WriteDebugText(const char* text);
-// MessageBoxA: modal; returns when closed.
+// MessageBoxA: modal; returns when closed. Caption and text are never null.
 void ShowMessageBox(const char* caption, const char* text);
-// Flip: shows a 640x480 8-bit picture through the palette, paced at 60 a second.
-void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette);
+// Flip, with the new front buffer: shows the width x height 8-bit picture (rows `pitch` bytes
+// apart) through the PALETTE_ENTRIES-entry palette, paced at 60 a second. Both stay valid until the
+// next call or the surface's release; the SDL host relies on a width that is a multiple of 8.
+void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
+                    const PALETTEENTRY* palette);
 }  // namespace host

@@ -1,18 +1,43 @@
-// The headless host: no window system; keys, clock and calendar come from the test controls, and
-// what the program shows is captured for the tests to read.
+// The headless host: no window system; keys, clock and calendar come from the test controls,
+// which also make failures, lose surfaces and keep them busy, and what the program shows is
+// captured for the tests to read. The test controls' bodies are all here.
 #include <array>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/gdi_objects.h"
 #include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/reset.h"
+#include "platform/resource_table.h"
+#include "platform/surface.h"
 #include "platform/test_controls.h"
 
 namespace {
+using host::FailurePoint;
+using platform::Surface;
+using platform::SurfaceOf;
+
 constexpr int KEY_COUNT = 256;
+
+struct MadeFailure {
+    bool made = false;
+    HRESULT code = S_OK;
+    int callsBefore = 0;
+};
+
+std::array<MadeFailure, host::FAILURE_POINT_COUNT> madeFailures{};
+std::map<const IDirectDrawSurface7*, int> busyCalls;
+bool restoreFails = false;
+std::set<const IDirectDrawSurface7*> surfacesRefusingRestore;
+
+std::vector<testing_controls::TestResource> testResources;
+std::vector<platform::LinkedResource> testResourceTable;
+bool testResourcesSet = false;
 
 std::array<bool, KEY_COUNT> keysDown{};
 std::function<void()> idleCallback;
@@ -61,10 +86,83 @@ void ResetHost()
     shownPalette = nullptr;
     framesShown = 0;
 }
+
+void ResetFailures()
+{
+    madeFailures.fill(MadeFailure{});
+    busyCalls.clear();
+    restoreFails = false;
+    surfacesRefusingRestore.clear();
+    for (Surface* surface : platform::LiveSurfaces()) {
+        surface->lost = false;
+    }
+}
+
+void ResetResources()
+{
+    testResources.clear();
+    testResourceTable.clear();
+    testResourcesSet = false;
+}
+
+// One busy answer used up, if the test left any.
+bool TakeBusyCall(const IDirectDrawSurface7* surface)
+{
+    auto found = busyCalls.find(surface);
+    if (found == busyCalls.end() || found->second <= 0) {
+        return false;
+    }
+    --found->second;
+    return true;
+}
+
+bool TakeMadeFailure(FailurePoint point, HRESULT* code)
+{
+    MadeFailure& failure = madeFailures[static_cast<std::size_t>(point)];
+    if (!failure.made) {
+        return false;
+    }
+    if (failure.callsBefore > 0) {
+        --failure.callsBefore;
+        return false;
+    }
+    if (code != nullptr) {
+        *code = failure.code;
+    }
+    return true;
+}
 }  // namespace
 
 namespace host {
-bool OpenWindow(const char*)
+bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT* code)
+{
+    switch (point) {
+        case FailurePoint::StillDrawing:
+            if (!TakeBusyCall(surface)) {
+                return false;
+            }
+            *code = DDERR_WASSTILLDRAWING;
+            return true;
+        case FailurePoint::RestoreLost:
+            if (!restoreFails && !surfacesRefusingRestore.contains(surface)) {
+                return false;
+            }
+            *code = DDERR_WRONGMODE;
+            return true;
+        default:
+            return TakeMadeFailure(point, code);
+    }
+}
+
+std::span<const platform::LinkedResource> ModuleResources()
+{
+    if (testResourcesSet) {
+        return testResourceTable;
+    }
+    return {platform::LINKED_RESOURCES, platform::LINKED_RESOURCE_COUNT};
+}
+
+bool OpenWindow(const char*, int, int)
 {
     return true;
 }
@@ -120,7 +218,7 @@ void ShowMessageBox(const char* caption, const char* text)
     messageBoxes.push_back({caption, text, testing_controls::LiveDirectDrawObjects()});
 }
 
-void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+void PresentPicture(const BYTE* pixels, int, int, int pitch, const PALETTEENTRY* palette)
 {
     shownPixels = pixels;
     shownPitch = pitch;
@@ -133,9 +231,9 @@ namespace testing_controls {
 void ResetPlatform()
 {
     platform::ResetMessages();
-    platform::ResetFaults();
-    platform::ResetResources();
-    platform::ResetSurfaces();
+    platform::CloseFiles();
+    ResetFailures();
+    ResetResources();
     ResetHost();
 }
 
@@ -215,5 +313,120 @@ int FramesShown()
 bool PointerVisible()
 {
     return pointerVisible;
+}
+
+void FailOperation(FailurePoint operation, HRESULT code, int callsBefore)
+{
+    madeFailures[static_cast<std::size_t>(operation)] = {true, code, callsBefore};
+}
+
+void ClearFailures()
+{
+    madeFailures.fill(MadeFailure{});
+}
+
+void LoseAllSurfaces()
+{
+    for (Surface* surface : platform::LiveSurfaces()) {
+        surface->lost = true;
+    }
+}
+
+void SetSurfaceLost(IDirectDrawSurface7* surface, bool lost)
+{
+    SurfaceOf(*surface).lost = lost;
+}
+
+bool SurfaceLost(const IDirectDrawSurface7* surface)
+{
+    return SurfaceOf(*surface).lost;
+}
+
+void SetRestoreFails(bool fails)
+{
+    restoreFails = fails;
+}
+
+void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails)
+{
+    if (fails) {
+        surfacesRefusingRestore.insert(surface);
+    } else {
+        surfacesRefusingRestore.erase(surface);
+    }
+}
+
+void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls)
+{
+    busyCalls[surface] = calls;
+}
+
+int BusyCallsLeft(const IDirectDrawSurface7* surface)
+{
+    auto found = busyCalls.find(surface);
+    return found == busyCalls.end() ? 0 : found->second;
+}
+
+std::vector<BYTE>& SurfaceMemory(IDirectDrawSurface7* surface)
+{
+    return SurfaceOf(*surface).pixels;
+}
+
+const std::vector<BYTE>& SurfaceMemory(const IDirectDrawSurface7* surface)
+{
+    return SurfaceOf(*surface).pixels;
+}
+
+SurfaceShape ShapeOf(const IDirectDrawSurface7* surface)
+{
+    const Surface& shaped = SurfaceOf(*surface);
+    return {shaped.width, shaped.height, shaped.pitch};
+}
+
+std::optional<DWORD> SourceKey(const IDirectDrawSurface7* surface)
+{
+    const Surface& keyed = SurfaceOf(*surface);
+    return keyed.hasSourceKey ? std::optional<DWORD>(keyed.sourceKey) : std::nullopt;
+}
+
+bool SurfaceLocked(const IDirectDrawSurface7* surface)
+{
+    return SurfaceOf(*surface).locked;
+}
+
+bool SurfaceContextOut(const IDirectDrawSurface7* surface)
+{
+    return SurfaceOf(*surface).openContext != nullptr;
+}
+
+const IDirectDrawPalette* AttachedPalette(const IDirectDrawSurface7* surface)
+{
+    return SurfaceOf(*surface).palette;
+}
+
+const PALETTEENTRY* PaletteEntries(const IDirectDrawPalette* palette)
+{
+    return platform::PaletteOf(*palette).entries;
+}
+
+void SetResources(std::vector<TestResource> resources)
+{
+    testResources = std::move(resources);
+    testResourceTable.clear();
+    for (const TestResource& resource : testResources) {
+        const BYTE* data = resource.data.data();
+        testResourceTable.push_back({resource.name.c_str(), data, data + resource.data.size()});
+    }
+    testResourcesSet = true;
+}
+
+int LiveDirectDrawObjects()
+{
+    return platform::LiveDirectDrawObjects();
+}
+
+int LiveGdiObjects()
+{
+    return platform::LiveGdiObjects();
 }
 }  // namespace testing_controls

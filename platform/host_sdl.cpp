@@ -17,12 +17,7 @@
 #include "platform/start_options.h"
 
 namespace {
-constexpr int WINDOWED_WIDTH = platform::PICTURE_WIDTH;
-constexpr int WINDOWED_HEIGHT = platform::PICTURE_HEIGHT;
-constexpr int ASPECT_WIDTH = 4;
-constexpr int ASPECT_HEIGHT = 3;
 constexpr Uint32 MINIMISED_WAIT_MILLISECONDS = 5;
-constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
 constexpr Uint8 BORDER_RED = 0;
 constexpr Uint8 BORDER_GREEN = 0;
 constexpr Uint8 BORDER_BLUE = 0;
@@ -33,6 +28,9 @@ constexpr std::int64_t FRAME_NANOSECONDS = NANOSECONDS_PER_SECOND / FRAMES_PER_S
 constexpr int FIRST_DISPLAY = 0;
 
 SDL_Window* window = nullptr;
+// The size CreateWindowExA asked for: the window's size when it is not full screen.
+int windowedWidth = 0;
+int windowedHeight = 0;
 bool minimised = false;
 bool startWindowed = false;
 // Full screen is asked for once the first frame shows: without a window manager SDL waits about
@@ -46,6 +44,8 @@ struct Screen {
     SDL_Surface* surface = nullptr;
     int width = 0;
     int height = 0;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
     SDL_Rect picture = {};
     platform::PictureView view;
     // This frame's changed rectangles, on the window.
@@ -154,7 +154,7 @@ void ToggleFullScreen()
         fullScreenPending = false;
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowSize(window, WINDOWED_WIDTH, WINDOWED_HEIGHT);
+        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
         CoverDesktop();
@@ -166,7 +166,8 @@ void ToggleFullScreen()
 void QueueActivation(WORD state, bool nowMinimised)
 {
     minimised = nowMinimised;
-    platform::QueueHostMessage(WM_ACTIVATE, state | (nowMinimised ? MINIMISED_FLAG : 0), 0);
+    platform::QueueHostMessage(WM_ACTIVATE, state | (nowMinimised ? platform::MINIMISED_FLAG : 0),
+                               0);
 }
 
 void QueueCursorMessage()
@@ -273,15 +274,16 @@ bool IsXrgb(const SDL_PixelFormat* format)
            format->Gmask == 0x0000FF00u && format->Bmask == 0x000000FFu;
 }
 
-// The largest 4:3 rectangle that fits, centred; whole pixels first, a smooth stretch for the
-// rest, and below 640x480 the stretch alone shrinks it.
+// The largest rectangle of the picture's shape that fits, centred; whole pixels first, a smooth
+// stretch for the rest, and below the picture's own size the stretch alone shrinks it.
 void PlacePicture(int width, int height)
 {
-    const int fittedWidth = std::min(width, height * ASPECT_WIDTH / ASPECT_HEIGHT);
-    const int fittedHeight = fittedWidth * ASPECT_HEIGHT / ASPECT_WIDTH;
+    const int fittedWidth = std::min(width, height * screen.pictureWidth / screen.pictureHeight);
+    const int fittedHeight = fittedWidth * screen.pictureHeight / screen.pictureWidth;
     screen.picture = {(width - fittedWidth) / 2, (height - fittedHeight) / 2, fittedWidth,
                       fittedHeight};
-    platform::SizePictureView(screen.view, std::max(1, fittedWidth), std::max(1, fittedHeight));
+    platform::SizePictureView(screen.view, screen.pictureWidth, screen.pictureHeight,
+                              std::max(1, fittedWidth), std::max(1, fittedHeight));
 }
 
 SDL_Surface* Target()
@@ -289,11 +291,13 @@ SDL_Surface* Target()
     return screen.composed != nullptr ? screen.composed : screen.surface;
 }
 
-// A new window surface: new places, new buffers, and black borders drawn once.
-void LayOut(SDL_Surface* surface)
+// A new window surface or picture size: new places, new buffers, and black borders drawn once.
+void LayOut(SDL_Surface* surface, const platform::Picture& picture)
 {
     FreeScreenBuffers();
     screen.surface = surface;
+    screen.pictureWidth = picture.width;
+    screen.pictureHeight = picture.height;
     screen.width = surface->w;
     screen.height = surface->h;
     PlacePicture(surface->w, surface->h);
@@ -315,11 +319,11 @@ std::uint32_t* PixelAt(SDL_Surface* surface, int x, int y)
 }
 
 // Only what changed is drawn, copied out of the composed picture and handed to the window.
-void DrawFrame(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
     SDL_Surface* target = Target();
     const std::vector<platform::ShownRect>& drawn =
-        platform::DrawPicture(screen.view, pixels, pitch, palette,
+        platform::DrawPicture(screen.view, picture, palette,
                               PixelAt(target, screen.picture.x, screen.picture.y), target->pitch);
     for (const platform::ShownRect& rect : drawn) {
         SDL_Rect place = {screen.picture.x + rect.x, screen.picture.y + rect.y, rect.width,
@@ -373,8 +377,8 @@ bool HasRealDisplay()
 
 SDL_Window* OpenWindowed(const char* title)
 {
-    return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH,
-                            WINDOWED_HEIGHT, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedWidth,
+                            windowedHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
 }
 
 // Borderless at the desktop's size until full screen is asked for, so the first frames already
@@ -383,8 +387,8 @@ SDL_Window* OpenCoveringDesktop(const char* title)
 {
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(FIRST_DISPLAY, &desktop) != 0) {
-        desktop.w = WINDOWED_WIDTH;
-        desktop.h = WINDOWED_HEIGHT;
+        desktop.w = windowedWidth;
+        desktop.h = windowedHeight;
     }
     return SDL_CreateWindow(title, 0, 0, desktop.w, desktop.h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
@@ -399,8 +403,20 @@ void StartInWindow()
 }  // namespace platform
 
 namespace host {
-bool OpenWindow(const char* title)
+bool MadeFailure(FailurePoint, const IDirectDrawSurface7*, HRESULT*)
 {
+    return false;
+}
+
+std::span<const platform::LinkedResource> ModuleResources()
+{
+    return {platform::LINKED_RESOURCES, platform::LINKED_RESOURCE_COUNT};
+}
+
+bool OpenWindow(const char* title, int width, int height)
+{
+    windowedWidth = width;
+    windowedHeight = height;
     // Where only a software rasteriser exists, writing the window's own pixels costs the least.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
@@ -516,25 +532,28 @@ void ShowMessageBox(const char* caption, const char* text)
     }
 }
 
-void PresentPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
+                    const PALETTEENTRY* palette)
 {
+    const platform::Picture picture = {pixels, width, height, pitch};
     // Shown first, then the wait: the flip returns on its slot, however long the window system
     // took to take the picture.
     SDL_Surface* surface = window == nullptr ? nullptr : SDL_GetWindowSurface(window);
     if (surface != nullptr) {
         if (screen.sizeChanged || surface != screen.surface || surface->w != screen.width ||
-            surface->h != screen.height) {
-            LayOut(surface);
+            surface->h != screen.height || width != screen.pictureWidth ||
+            height != screen.pictureHeight) {
+            LayOut(surface, picture);
         }
         screen.changed.clear();
         if (screen.ready) {
-            DrawFrame(pixels, pitch, palette);
+            DrawFrame(picture, palette);
         }
         ShowDrawnPicture();
     }
     if (screenshotWanted) {
         screenshotWanted = false;
-        screenshot::Save(pixels, pitch, palette);
+        screenshot::Save(picture, palette);
     }
     if (fullScreenPending && window != nullptr) {
         fullScreenPending = false;

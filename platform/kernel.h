@@ -4,8 +4,10 @@
 #include "platform/user.h"
 #include "platform/win32.h"
 
-struct ResourceInfo;
-using HRSRC = const ResourceInfo*;
+namespace platform {
+struct LinkedResource;
+}
+using HRSRC = const platform::LinkedResource*;
 using HGLOBAL = void*;
 using HFILE = int;
 

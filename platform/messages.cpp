@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/faults.h"
 #include "platform/host.h"
 #include "platform/reset.h"
 #include "platform/user.h"
@@ -23,7 +22,6 @@ struct BrushObject {};
 namespace {
 // wsprintfA writes at most this many characters before the terminator, as on Windows.
 constexpr std::size_t WSPRINTF_LIMIT = 1024;
-constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
 
 struct WindowClass {
     std::string name;
@@ -71,10 +69,10 @@ WPARAM ActivationFor(int showState)
 {
     switch (showState) {
         case SW_SHOWMINIMIZED:
-            return WA_ACTIVE | MINIMISED_FLAG;
+            return WA_ACTIVE | platform::MINIMISED_FLAG;
         case SW_MINIMIZE:
         case SW_SHOWMINNOACTIVE:
-            return WA_INACTIVE | MINIMISED_FLAG;
+            return WA_INACTIVE | platform::MINIMISED_FLAG;
         default:
             return WA_ACTIVE;
     }
@@ -109,20 +107,20 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr ||
         windowClass->lpfnWndProc == nullptr || FindClass(windowClass->lpszClassName) != nullptr ||
-        platform::OperationFails("RegisterClassA", nullptr)) {
+        host::MadeFailure(host::FailurePoint::RegisterClassA, nullptr, nullptr)) {
         return 0;
     }
     classes.push_back({windowClass->lpszClassName, windowClass->lpfnWndProc});
     return static_cast<ATOM>(classes.size());
 }
 
-HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int, int, int, int,
-                     HWND, HMENU, HINSTANCE, void*)
+HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int, int, int width,
+                     int height, HWND, HMENU, HINSTANCE, void*)
 {
     const WindowClass* windowClass = className == nullptr ? nullptr : FindClass(className);
     if (windowClass == nullptr || currentWindow != nullptr ||
-        platform::OperationFails("CreateWindowExA", nullptr) ||
-        !host::OpenWindow(title == nullptr ? "" : title)) {
+        host::MadeFailure(host::FailurePoint::CreateWindowExA, nullptr, nullptr) ||
+        !host::OpenWindow(title == nullptr ? "" : title, width, height)) {
         return nullptr;
     }
     windows.push_back(Window{windowClass->procedure});

@@ -4,6 +4,9 @@
 #include "platform/user.h"
 
 namespace platform {
+// In WM_ACTIVATE's wParam, the high word that says the window is minimised.
+constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
+
 // Queues a window-system event for the one window, as PostMessageA would; dropped when there is
 // no window.
 void QueueHostMessage(UINT message, WPARAM wParam, LPARAM lParam);

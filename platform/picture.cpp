@@ -131,7 +131,10 @@ struct Band {
     int right;
 };
 
-constexpr Band WHOLE_PICTURE = {0, PICTURE_HEIGHT, 0, PICTURE_WIDTH};
+Band WholePicture(int width, int height)
+{
+    return {0, height, 0, width};
+}
 
 void ConvertBand(const BYTE* pixels, int pitch, const PaletteTable& table, int scale,
                  const Band& band, std::uint32_t* dest, int destPitch)
@@ -146,12 +149,12 @@ void ConvertBand(const BYTE* pixels, int pitch, const PaletteTable& table, int s
     }
     // Scaled rows are built in cache and copied out whole: the copy writes the destination
     // faster than stores of single pixels would.
-    std::uint32_t row[PICTURE_WIDTH];
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(count));
     std::vector<std::uint32_t> wideRow(static_cast<std::size_t>(count) * scale);
     const std::size_t rowBytes = wideRow.size() * sizeof(std::uint32_t);
     for (int y = band.top; y < band.bottom; ++y) {
-        convertRow(RowAt(pixels, pitch, y) + band.left, table, count, row);
-        WidenRow(row, count, scale, wideRow.data());
+        convertRow(RowAt(pixels, pitch, y) + band.left, table, count, row.data());
+        WidenRow(row.data(), count, scale, wideRow.data());
         for (int i = 0; i < scale; ++i) {
             std::memcpy(RowAt(dest, destPitch, y * scale + i) + band.left * scale, wideRow.data(),
                         rowBytes);
@@ -257,7 +260,8 @@ public:
           columnTaps(columnTaps),
           count(count),
           firstColumn(columnTaps[0].first),
-          columnCount(columnTaps[count - 1].second + 1 - firstColumn)
+          columnCount(columnTaps[count - 1].second + 1 - firstColumn),
+          converted(static_cast<std::size_t>(firstColumn + columnCount))
     {
         for (Slot& slot : slots) {
             slot.pixels.resize(static_cast<std::size_t>(count));
@@ -289,8 +293,8 @@ private:
     const std::uint32_t* Fill(Slot& slot, int pictureRow)
     {
         convertRow(RowAt(pixels, pitch, pictureRow) + firstColumn, table, columnCount,
-                   converted + firstColumn);
-        StretchRow(converted, columnTaps, count, slot.pixels.data());
+                   converted.data() + firstColumn);
+        StretchRow(converted.data(), columnTaps, count, slot.pixels.data());
         slot.pictureRow = pictureRow;
         return slot.pixels.data();
     }
@@ -302,7 +306,7 @@ private:
     int count;
     int firstColumn;
     int columnCount;
-    std::uint32_t converted[PICTURE_WIDTH];
+    std::vector<std::uint32_t> converted;
     Slot slots[2];
 };
 
@@ -332,8 +336,8 @@ ShownRect StretchBand(const PictureView& view, const BYTE* pixels, int pitch,
     return {columns.begin, rows.begin, count, rows.end - rows.begin};
 }
 
+// Pictures are as wide as a whole number of these.
 constexpr int COMPARED_BYTES = sizeof(std::uint64_t);
-static_assert(PICTURE_WIDTH % COMPARED_BYTES == 0);
 
 std::uint64_t Word(const BYTE* bytes)
 {
@@ -349,16 +353,16 @@ struct Span {
     int right;
 };
 
-Span ChangedSpan(const BYTE* now, const BYTE* before)
+Span ChangedSpan(const BYTE* now, const BYTE* before, int width)
 {
     int left = 0;
-    while (left < PICTURE_WIDTH && Word(now + left) == Word(before + left)) {
+    while (left < width && Word(now + left) == Word(before + left)) {
         left += COMPARED_BYTES;
     }
-    if (left == PICTURE_WIDTH) {
+    if (left == width) {
         return {0, 0};
     }
-    int right = PICTURE_WIDTH;
+    int right = width;
     while (Word(now + right - COMPARED_BYTES) == Word(before + right - COMPARED_BYTES)) {
         right -= COMPARED_BYTES;
     }
@@ -371,10 +375,10 @@ std::vector<Band> FindChangedBands(PictureView& view, const BYTE* pixels, int pi
 {
     std::vector<Band> bands;
     bool open = false;
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        BYTE* before = view.drawn.data() + static_cast<std::ptrdiff_t>(y) * PICTURE_WIDTH;
+    for (int y = 0; y < view.pictureHeight; ++y) {
+        BYTE* before = view.drawn.data() + static_cast<std::ptrdiff_t>(y) * view.pictureWidth;
         const BYTE* now = RowAt(pixels, pitch, y);
-        const Span span = ChangedSpan(now, before);
+        const Span span = ChangedSpan(now, before, view.pictureWidth);
         if (span.left == span.right) {
             open = false;
             continue;
@@ -396,9 +400,9 @@ std::vector<Band> FindChangedBands(PictureView& view, const BYTE* pixels, int pi
 void RememberWholePicture(PictureView& view, const BYTE* pixels, int pitch,
                           const PALETTEENTRY* palette)
 {
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        std::memcpy(view.drawn.data() + static_cast<std::ptrdiff_t>(y) * PICTURE_WIDTH,
-                    RowAt(pixels, pitch, y), PICTURE_WIDTH);
+    for (int y = 0; y < view.pictureHeight; ++y) {
+        std::memcpy(view.drawn.data() + static_cast<std::ptrdiff_t>(y) * view.pictureWidth,
+                    RowAt(pixels, pitch, y), view.pictureWidth);
     }
     std::copy_n(palette, PALETTE_ENTRIES, view.drawnPalette.begin());
     view.drawnValid = true;
@@ -419,24 +423,27 @@ RowConverter VectorRowConverter()
 #endif
 }
 
-void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, int scale,
+void ConvertPicture(const Picture& picture, const PALETTEENTRY* palette, int scale,
                     std::uint32_t* dest, int destPitch)
 {
-    ConvertBand(pixels, pitch, BuildTable(palette), scale, WHOLE_PICTURE, dest, destPitch);
+    ConvertBand(picture.pixels, picture.pitch, BuildTable(palette), scale,
+                WholePicture(picture.width, picture.height), dest, destPitch);
 }
 
-void SizePictureView(PictureView& view, int width, int height)
+void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int width, int height)
 {
-    view.wholeScale = std::max(1, std::min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT));
+    view.pictureWidth = pictureWidth;
+    view.pictureHeight = pictureHeight;
+    view.wholeScale = std::max(1, std::min(width / pictureWidth, height / pictureHeight));
     view.stretched =
-        width != PICTURE_WIDTH * view.wholeScale || height != PICTURE_HEIGHT * view.wholeScale;
+        width != pictureWidth * view.wholeScale || height != pictureHeight * view.wholeScale;
     view.columnTaps.clear();
     view.rowTaps.clear();
     if (view.stretched) {
-        view.columnTaps = MakeTaps(PICTURE_WIDTH, view.wholeScale, width);
-        view.rowTaps = MakeTaps(PICTURE_HEIGHT, view.wholeScale, height);
+        view.columnTaps = MakeTaps(pictureWidth, view.wholeScale, width);
+        view.rowTaps = MakeTaps(pictureHeight, view.wholeScale, height);
     }
-    view.drawn.resize(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT);
+    view.drawn.resize(static_cast<std::size_t>(pictureWidth) * pictureHeight);
     ForgetDrawnPicture(view);
 }
 
@@ -445,17 +452,19 @@ void ForgetDrawnPicture(PictureView& view)
     view.drawnValid = false;
 }
 
-const std::vector<ShownRect>& DrawPicture(PictureView& view, const BYTE* pixels, int pitch,
+const std::vector<ShownRect>& DrawPicture(PictureView& view, const Picture& picture,
                                           const PALETTEENTRY* palette, std::uint32_t* dest,
                                           int destPitch)
 {
+    const BYTE* pixels = picture.pixels;
+    const int pitch = picture.pitch;
     view.changed.clear();
     std::vector<Band> bands;
     if (view.drawnValid && SamePalette(view, palette)) {
         bands = FindChangedBands(view, pixels, pitch);
     } else {
         RememberWholePicture(view, pixels, pitch, palette);
-        bands.push_back(WHOLE_PICTURE);
+        bands.push_back(WholePicture(view.pictureWidth, view.pictureHeight));
     }
     if (bands.empty()) {
         return view.changed;

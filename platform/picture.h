@@ -6,18 +6,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/win32.h"
 
 namespace platform {
-constexpr int PICTURE_WIDTH = 640;
-constexpr int PICTURE_HEIGHT = 480;
-constexpr int PALETTE_ENTRIES = 256;
+// The 8-bit picture PresentPicture was given: width x height indices in rows `pitch` bytes apart.
+struct Picture {
+    const BYTE* pixels;
+    int width;
+    int height;
+    int pitch;
+};
 
-// The presentation benchmark, as the plain whole-picture reference: writes the PICTURE_WIDTH x
-// PICTURE_HEIGHT picture (rows `pitch` bytes apart) as XRGB8888 pixels with X = 0xFF, each source
-// pixel a `scale` x `scale` block, to `dest`, whose rows are `destPitch` bytes apart. Relies on
-// scale >= 1 and on dest holding PICTURE_WIDTH * scale by PICTURE_HEIGHT * scale pixels.
-void ConvertPicture(const BYTE* pixels, int pitch, const PALETTEENTRY* palette, int scale,
+// The presentation benchmark, as the plain whole-picture reference: writes the picture as
+// XRGB8888 pixels with X = 0xFF, each source pixel a `scale` x `scale` block, to `dest`, whose
+// rows are `destPitch` bytes apart. Relies on scale >= 1 and on dest holding width * scale by
+// height * scale pixels.
+void ConvertPicture(const Picture& picture, const PALETTEENTRY* palette, int scale,
                     std::uint32_t* dest, int destPitch);
 
 // A rectangle of the shown picture, in its pixels on the screen.
@@ -38,6 +43,8 @@ struct StretchTap {
 // The picture as the screen shows it: how it is scaled to its size there, and a copy of the
 // picture and palette last drawn, so that the next frame redraws only the rows that changed.
 struct PictureView {
+    int pictureWidth = 0;
+    int pictureHeight = 0;
     int wholeScale = 1;
     bool stretched = false;
     std::vector<StretchTap> columnTaps;
@@ -48,10 +55,11 @@ struct PictureView {
     std::vector<ShownRect> changed;
 };
 
-// The SDL host, on each new window surface: the picture is to fill width x height, scaled up by
-// whole pixels as far as they go, then smoothly by what remains (or shrunk, below 640x480).
-// Relies on width and height >= 1. Forgets what was drawn.
-void SizePictureView(PictureView& view, int width, int height);
+// The SDL host, on each new window surface or picture size: a pictureWidth x pictureHeight
+// picture is to fill width x height, scaled up by whole pixels as far as they go, then smoothly
+// by what remains (or shrunk, below the picture's own size). Relies on all four >= 1 and on a
+// picture width that is a multiple of 8. Forgets what was drawn.
+void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int width, int height);
 
 // The SDL host, when the window's pixels were lost (exposed): the next frame is drawn whole.
 void ForgetDrawnPicture(PictureView& view);
@@ -59,7 +67,8 @@ void ForgetDrawnPicture(PictureView& view);
 // The SDL host's PresentPicture: draws what changed of the picture (all of it after a new size,
 // a new palette or ForgetDrawnPicture) into `dest`, the view's width x height pixels with rows
 // `destPitch` bytes apart that hold the last frame drawn, and returns the rectangles written.
-const std::vector<ShownRect>& DrawPicture(PictureView& view, const BYTE* pixels, int pitch,
+// Relies on a picture of the size the view was given.
+const std::vector<ShownRect>& DrawPicture(PictureView& view, const Picture& picture,
                                           const PALETTEENTRY* palette, std::uint32_t* dest,
                                           int destPitch);
 }  // namespace platform

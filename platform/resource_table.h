@@ -1,4 +1,5 @@
-// The table of bitmaps linked into the executable (assets/), read by the resource calls.
+// The table of bitmaps linked into the executable (assets/), which the SDL host gives as the
+// module's resources.
 #pragma once
 
 #include <cstddef>
@@ -6,14 +7,13 @@
 #include "platform/win32.h"
 
 namespace platform {
+// One bitmap resource: its name and its packed bitmap, [begin, end).
 struct LinkedResource {
     const char* name;
     const BYTE* begin;
     const BYTE* end;
 };
-}  // namespace platform
 
-namespace platform {
 // Defined by the assets' generated table, or empty in builds without resources.
 extern const LinkedResource* const LINKED_RESOURCES;
 extern const std::size_t LINKED_RESOURCE_COUNT;

@@ -1,28 +1,22 @@
-// The module's bitmap resources (linked, or a test's) and read-only files by POSIX descriptor.
+// The module's bitmap resources, as the host gives them, and read-only regular files by POSIX
+// descriptor.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
-#include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/faults.h"
+#include "platform/files.h"
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/reset.h"
 #include "platform/resource_table.h"
-#include "platform/test_controls.h"
 
 struct Module {};
-
-struct ResourceInfo {
-    std::string name;
-    const BYTE* data;
-    DWORD size;
-};
 
 namespace {
 // Names below this value are integer identifiers in the name's place, not texts.
@@ -32,27 +26,7 @@ constexpr UINT LARGEST_READ = 1u << 30;
 
 Module programModule;
 
-std::vector<testing_controls::TestResource> testResources;
-std::vector<ResourceInfo> testResourceInfo;
-bool testResourcesSet = false;
-
 std::set<HFILE> openFiles;
-
-std::vector<ResourceInfo> MakeLinkedResourceInfo()
-{
-    std::vector<ResourceInfo> table;
-    for (std::size_t i = 0; i < platform::LINKED_RESOURCE_COUNT; ++i) {
-        const platform::LinkedResource& linked = platform::LINKED_RESOURCES[i];
-        table.push_back({linked.name, linked.begin, static_cast<DWORD>(linked.end - linked.begin)});
-    }
-    return table;
-}
-
-const std::vector<ResourceInfo>& CurrentResources()
-{
-    static const std::vector<ResourceInfo> linkedResources = MakeLinkedResourceInfo();
-    return testResourcesSet ? testResourceInfo : linkedResources;
-}
 
 bool IsOwnModule(HMODULE module)
 {
@@ -64,18 +38,43 @@ bool IsTextName(const char* name)
     return reinterpret_cast<std::uintptr_t>(name) >= FIRST_NAME_ADDRESS;
 }
 
-bool IsRegularFile(int descriptor)
+// The size of a regular file, or -1 for anything else.
+off_t RegularFileSize(int descriptor)
 {
     struct stat status {};
-    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
 }
 
-void CloseAllFiles()
+// Non-blocking, so that a named pipe cannot stall the open; only regular files are kept.
+int OpenRegularFile(const char* path)
 {
-    for (HFILE file : openFiles) {
-        close(file);
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor >= 0 && RegularFileSize(descriptor) < 0) {
+        close(descriptor);
+        return -1;
     }
-    openFiles.clear();
+    return descriptor;
+}
+
+// Up to `count` bytes, fewer only at the end of the file, through interrupted reads; -1 on error.
+std::int64_t ReadFully(int descriptor, BYTE* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        std::size_t wanted = std::min<std::size_t>(count - done, LARGEST_READ);
+        ssize_t got = read(descriptor, bytes + done, wanted);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
 }
 }  // namespace
 
@@ -89,8 +88,8 @@ HRSRC FindResourceA(HMODULE module, const char* name, const char* type)
     if (!IsOwnModule(module) || type != RT_BITMAP || !IsTextName(name)) {
         return nullptr;
     }
-    for (const ResourceInfo& resource : CurrentResources()) {
-        if (resource.name == name) {
+    for (const platform::LinkedResource& resource : host::ModuleResources()) {
+        if (std::strcmp(resource.name, name) == 0) {
             return &resource;
         }
     }
@@ -102,12 +101,12 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource)
     if (!IsOwnModule(module) || resource == nullptr) {
         return nullptr;
     }
-    return const_cast<BYTE*>(resource->data);
+    return const_cast<BYTE*>(resource->begin);
 }
 
 void* LockResource(HGLOBAL data)
 {
-    if (platform::OperationFails("LockResource", nullptr)) {
+    if (host::MadeFailure(host::FailurePoint::LockResource, nullptr, nullptr)) {
         return nullptr;
     }
     return data;
@@ -118,7 +117,7 @@ DWORD SizeofResource(HMODULE module, HRSRC resource)
     if (!IsOwnModule(module) || resource == nullptr) {
         return 0;
     }
-    return resource->size;
+    return static_cast<DWORD>(resource->end - resource->begin);
 }
 
 HFILE _lopen(const char* path, int mode)
@@ -126,13 +125,8 @@ HFILE _lopen(const char* path, int mode)
     if (path == nullptr || mode != OF_READ) {
         return HFILE_ERROR;
     }
-    // Non-blocking so that a named pipe cannot stall the open; only regular files are kept.
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = OpenRegularFile(path);
     if (descriptor < 0) {
-        return HFILE_ERROR;
-    }
-    if (!IsRegularFile(descriptor)) {
-        close(descriptor);
         return HFILE_ERROR;
     }
     openFiles.insert(descriptor);
@@ -144,23 +138,8 @@ UINT _lread(HFILE file, void* buffer, UINT count)
     if (!openFiles.contains(file) || (buffer == nullptr && count > 0)) {
         return static_cast<UINT>(HFILE_ERROR);
     }
-    auto* bytes = static_cast<BYTE*>(buffer);
-    UINT done = 0;
-    while (done < count) {
-        UINT wanted = std::min(count - done, LARGEST_READ);
-        ssize_t got = read(file, bytes + done, wanted);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return static_cast<UINT>(HFILE_ERROR);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<UINT>(got);
-    }
-    return done;
+    std::int64_t done = ReadFully(file, static_cast<BYTE*>(buffer), count);
+    return done < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(done);
 }
 
 HFILE _lclose(HFILE file)
@@ -173,24 +152,28 @@ HFILE _lclose(HFILE file)
 }
 
 namespace platform {
-void ResetResources()
+std::vector<BYTE> ReadWholeFile(const char* path, std::size_t limit)
 {
-    testResources.clear();
-    testResourceInfo.clear();
-    testResourcesSet = false;
-    CloseAllFiles();
+    std::vector<BYTE> data;
+    int file = OpenRegularFile(path);
+    if (file < 0) {
+        return data;
+    }
+    off_t size = RegularFileSize(file);
+    if (size > 0 && static_cast<std::uint64_t>(size) <= limit) {
+        data.resize(static_cast<std::size_t>(size));
+        std::int64_t done = ReadFully(file, data.data(), data.size());
+        data.resize(done < 0 ? 0 : static_cast<std::size_t>(done));
+    }
+    close(file);
+    return data;
+}
+
+void CloseFiles()
+{
+    for (HFILE file : openFiles) {
+        close(file);
+    }
+    openFiles.clear();
 }
 }  // namespace platform
-
-namespace testing_controls {
-void SetResources(std::vector<TestResource> resources)
-{
-    testResources = std::move(resources);
-    testResourceInfo.clear();
-    for (const TestResource& resource : testResources) {
-        testResourceInfo.push_back(
-            {resource.name, resource.data.data(), static_cast<DWORD>(resource.data.size())});
-    }
-    testResourcesSet = true;
-}
-}  // namespace testing_controls

@@ -28,7 +28,7 @@ bool IsFolder(const std::string& path)
 }
 
 // libpng reports through longjmp; nothing with a destructor lives in this frame.
-bool WritePng(FILE* file, const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+bool WritePng(FILE* file, const platform::Picture& picture, const PALETTEENTRY* palette)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
@@ -44,13 +44,12 @@ bool WritePng(FILE* file, const BYTE* pixels, int pitch, const PALETTEENTRY* pal
     // The fastest setting keeps the save well inside the frame's spare time.
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, platform::PICTURE_WIDTH, platform::PICTURE_HEIGHT, PNG_BIT_DEPTH,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(png, info, picture.width, picture.height, PNG_BIT_DEPTH, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_set_PLTE(png, info, colours, platform::PALETTE_ENTRIES);
     png_write_info(png, info);
-    for (int y = 0; y < platform::PICTURE_HEIGHT; ++y) {
-        png_write_row(png, pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int y = 0; y < picture.height; ++y) {
+        png_write_row(png, picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.pitch);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -104,7 +103,7 @@ std::string FileName(const std::tm& localTime, int attempt)
     return name;
 }
 
-std::string SaveIn(const std::string& folder, std::time_t when, const BYTE* pixels, int pitch,
+std::string SaveIn(const std::string& folder, std::time_t when, const platform::Picture& picture,
                    const PALETTEENTRY* palette)
 {
     std::string path;
@@ -121,7 +120,7 @@ std::string SaveIn(const std::string& folder, std::time_t when, const BYTE* pixe
         return {};
     }
     errno = 0;
-    bool written = WritePng(file, pixels, pitch, palette) && std::fflush(file) == 0;
+    bool written = WritePng(file, picture, palette) && std::fflush(file) == 0;
     int error = errno;
     if (std::fclose(file) != 0 && written) {
         written = false;
@@ -136,9 +135,9 @@ std::string SaveIn(const std::string& folder, std::time_t when, const BYTE* pixe
     return path;
 }
 
-void Save(const BYTE* pixels, int pitch, const PALETTEENTRY* palette)
+void Save(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
     SaveIn(ChooseFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME")), std::time(nullptr),
-           pixels, pitch, palette);
+           picture, palette);
 }
 }  // namespace screenshot

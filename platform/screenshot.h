@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/picture.h"
 #include "platform/win32.h"
 
 namespace screenshot {
@@ -14,12 +15,12 @@ std::string ChooseFolder(const char* picturesFolder, const char* home);
 // torvak-YYYYMMDD-HHMMSS.png of the local time; the second and later attempts add -2, -3, ...
 std::string FileName(const std::tm& localTime, int attempt);
 
-// Writes the 640x480 picture (rows `pitch` bytes apart) and its 256-entry palette to a new file
-// in `folder`, never over an existing one. Prints the path, or one line saying why nothing was
-// saved, to standard error; returns the path, or an empty string on failure.
-std::string SaveIn(const std::string& folder, std::time_t when, const BYTE* pixels, int pitch,
+// Writes the picture and its 256-entry palette to a new file in `folder`, never over an existing
+// one. Prints the path, or one line saying why nothing was saved, to standard error; returns the
+// path, or an empty string on failure.
+std::string SaveIn(const std::string& folder, std::time_t when, const platform::Picture& picture,
                    const PALETTEENTRY* palette);
 
 // The SDL host, on the first flip after Print Screen: SaveIn the folder of this user's pictures.
-void Save(const BYTE* pixels, int pitch, const PALETTEENTRY* palette);
+void Save(const platform::Picture& picture, const PALETTEENTRY* palette);
 }  // namespace screenshot

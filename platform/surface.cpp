@@ -1,14 +1,17 @@
 // The DirectDraw objects: the one display mode, 8-bit surfaces in memory with their flip chain,
-// the palette, and the test controls that lose surfaces or keep them busy.
+// and the palette.
+#include "platform/surface.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ddraw.h"
-#include "platform/faults.h"
 #include "platform/gdi_objects.h"
 #include "platform/host.h"
-#include "platform/reset.h"
-#include "platform/test_controls.h"
+
+using host::FailurePoint;
+using platform::Palette;
+using platform::Surface;
+using platform::SurfaceOf;
 
 namespace {
 constexpr DWORD DISPLAY_WIDTH = 640;
@@ -35,19 +38,30 @@ constexpr DWORD BLTFAST_ALLOWED = DDBLTFAST_SRCCOLORKEY;
 // whole screen, so a missing redraw is plain to see.
 constexpr BYTE RESTORED_GARBAGE = 0xCD;
 
-constexpr PALETTEENTRY BLACK_PALETTE[256] = {};
+constexpr PALETTEENTRY BLACK_PALETTE[platform::PALETTE_ENTRIES] = {};
 
 int liveDirectDraws = 0;
-// Every surface made and not released, back buffers among them.
-std::vector<IDirectDrawSurface7*> liveSurfaces;
-std::vector<IDirectDrawPalette*> livePalettes;
+std::vector<Surface*> liveSurfaces;
+std::vector<Palette*> livePalettes;
 // The primary surface made last: its palette is the one the display shows.
-IDirectDrawSurface7* displayPrimary = nullptr;
-bool restoreFails = false;
+Surface* displayPrimary = nullptr;
 
-IDirectDrawSurface7* MakeSurface(DWORD width, DWORD height)
+// The operation's made failure, if the host has one for it now.
+bool Fails(FailurePoint point, HRESULT& code)
 {
-    auto* surface = new IDirectDrawSurface7();
+    return host::MadeFailure(point, nullptr, &code);
+}
+
+// One busy answer, if the host has one for the surface.
+bool StillDrawing(const Surface& surface)
+{
+    HRESULT code = S_OK;
+    return host::MadeFailure(FailurePoint::StillDrawing, &surface, &code);
+}
+
+Surface* MakeSurface(DWORD width, DWORD height)
+{
+    auto* surface = new Surface();
     surface->width = static_cast<int>(width);
     surface->height = static_cast<int>(height);
     DWORD pitch = (width + PITCH_ALIGNMENT - 1) / PITCH_ALIGNMENT * PITCH_ALIGNMENT;
@@ -57,10 +71,10 @@ IDirectDrawSurface7* MakeSurface(DWORD width, DWORD height)
     return surface;
 }
 
-IDirectDrawSurface7* MakeFlipChain()
+Surface* MakeFlipChain()
 {
-    IDirectDrawSurface7* primary = MakeSurface(DISPLAY_WIDTH, DISPLAY_HEIGHT);
-    IDirectDrawSurface7* back = MakeSurface(DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    Surface* primary = MakeSurface(DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    Surface* back = MakeSurface(DISPLAY_WIDTH, DISPLAY_HEIGHT);
     primary->isPrimary = true;
     primary->backBuffer = back;
     back->flipPrimary = primary;
@@ -68,7 +82,7 @@ IDirectDrawSurface7* MakeFlipChain()
     return primary;
 }
 
-void FreeSurface(IDirectDrawSurface7* surface)
+void FreeSurface(Surface* surface)
 {
     if (surface->openContext != nullptr) {
         platform::FreeDeviceContext(surface->openContext);
@@ -91,7 +105,7 @@ bool IsOffscreenDescription(const DDSURFACEDESC2& description)
            description.dwHeight <= MAX_SURFACE_SIDE;
 }
 
-void Describe(const IDirectDrawSurface7& surface, DDSURFACEDESC2& description)
+void Describe(const Surface& surface, DDSURFACEDESC2& description)
 {
     description.dwFlags = DESCRIBED_FLAGS;
     description.dwWidth = static_cast<DWORD>(surface.width);
@@ -102,19 +116,8 @@ void Describe(const IDirectDrawSurface7& surface, DDSURFACEDESC2& description)
     description.ddsCaps.dwCaps = surface.isPrimary ? PRIMARY_CAPS : DDSCAPS_OFFSCREENPLAIN;
 }
 
-// One busy answer used up, if the test left any.
-bool TakeBusyCall(IDirectDrawSurface7& surface)
-{
-    if (surface.busyCalls <= 0) {
-        return false;
-    }
-    --surface.busyCalls;
-    return true;
-}
-
 // Inside the source, neither empty nor inverted, and fitting the destination at (x, y).
-bool CopyFits(const RECT& rect, const IDirectDrawSurface7& source, DWORD x, DWORD y,
-              const IDirectDrawSurface7& dest)
+bool CopyFits(const RECT& rect, const Surface& source, DWORD x, DWORD y, const Surface& dest)
 {
     if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
         rect.right > source.width || rect.bottom > source.height) {
@@ -149,7 +152,7 @@ void CopyRowsKeyed(BYTE* dest, int destPitch, const BYTE* source, int sourcePitc
     }
 }
 
-void GiveMemoryBack(IDirectDrawSurface7& surface)
+void GiveMemoryBack(Surface& surface)
 {
     if (surface.lost) {
         std::fill(surface.pixels.begin(), surface.pixels.end(), RESTORED_GARBAGE);
@@ -164,7 +167,7 @@ HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void
     if (object != nullptr) {
         *object = nullptr;
     }
-    if (platform::OperationFails("DirectDrawCreateEx", &code)) {
+    if (Fails(FailurePoint::DirectDrawCreateEx, code)) {
         return code;
     }
     if (device != nullptr || object == nullptr || outer != nullptr ||
@@ -179,7 +182,7 @@ HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void
 HRESULT IDirectDraw7::SetCooperativeLevel(HWND window, DWORD flags)
 {
     HRESULT code = S_OK;
-    if (platform::OperationFails("SetCooperativeLevel", &code)) {
+    if (Fails(FailurePoint::SetCooperativeLevel, code)) {
         return code;
     }
     if (window == nullptr || (flags & COOPERATIVE_REQUIRED) != COOPERATIVE_REQUIRED ||
@@ -193,7 +196,7 @@ HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
                                      DWORD refreshRate, DWORD flags)
 {
     HRESULT code = S_OK;
-    if (platform::OperationFails("SetDisplayMode", &code)) {
+    if (Fails(FailurePoint::SetDisplayMode, code)) {
         return code;
     }
     if (flags != 0) {
@@ -212,7 +215,7 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurf
     if (surface != nullptr) {
         *surface = nullptr;
     }
-    if (platform::OperationFails("CreateSurface", &code)) {
+    if (Fails(FailurePoint::CreateSurface, code)) {
         return code;
     }
     if (description == nullptr || surface == nullptr || outer != nullptr ||
@@ -236,13 +239,13 @@ HRESULT IDirectDraw7::CreatePalette(DWORD flags, PALETTEENTRY* entries,
     if (palette != nullptr) {
         *palette = nullptr;
     }
-    if (platform::OperationFails("CreatePalette", &code)) {
+    if (Fails(FailurePoint::CreatePalette, code)) {
         return code;
     }
     if (flags != DDPCAPS_8BIT || entries == nullptr || palette == nullptr || outer != nullptr) {
         return DDERR_INVALIDPARAMS;
     }
-    auto* made = new IDirectDrawPalette();
+    auto* made = new Palette();
     std::copy(entries, entries + std::size(made->entries), made->entries);
     livePalettes.push_back(made);
     *palette = made;
@@ -258,91 +261,96 @@ ULONG IDirectDraw7::Release()
 
 ULONG IDirectDrawPalette::Release()
 {
-    for (IDirectDrawSurface7* surface : liveSurfaces) {
-        if (surface->palette == this) {
+    auto* self = static_cast<Palette*>(this);
+    for (Surface* surface : liveSurfaces) {
+        if (surface->palette == self) {
             surface->palette = nullptr;
         }
     }
-    std::erase(livePalettes, this);
-    delete this;
+    std::erase(livePalettes, self);
+    delete self;
     return 0;
 }
 
 HRESULT IDirectDrawSurface7::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** attached)
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
     if (attached != nullptr) {
         *attached = nullptr;
     }
-    if (platform::OperationFails("GetAttachedSurface", &code)) {
+    if (Fails(FailurePoint::GetAttachedSurface, code)) {
         return code;
     }
     if (caps == nullptr || attached == nullptr || caps->dwCaps != DDSCAPS_BACKBUFFER ||
-        backBuffer == nullptr) {
+        self.backBuffer == nullptr) {
         return DDERR_INVALIDPARAMS;
     }
-    *attached = backBuffer;
+    *attached = self.backBuffer;
     return S_OK;
 }
 
-HRESULT IDirectDrawSurface7::SetPalette(IDirectDrawPalette* newPalette)
+HRESULT IDirectDrawSurface7::SetPalette(IDirectDrawPalette* palette)
 {
     HRESULT code = S_OK;
-    if (platform::OperationFails("SetPalette", &code)) {
+    if (Fails(FailurePoint::SetPalette, code)) {
         return code;
     }
-    palette = newPalette;
+    SurfaceOf(*this).palette = static_cast<Palette*>(palette);
     return S_OK;
 }
 
 HRESULT IDirectDrawSurface7::SetColorKey(DWORD flags, DDCOLORKEY* key)
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
-    if (platform::OperationFails("SetColorKey", &code)) {
+    if (Fails(FailurePoint::SetColorKey, code)) {
         return code;
     }
     if (flags != DDCKEY_SRCBLT || key == nullptr ||
         key->dwColorSpaceLowValue != key->dwColorSpaceHighValue) {
         return DDERR_INVALIDPARAMS;
     }
-    hasSourceKey = true;
-    sourceKey = key->dwColorSpaceLowValue;
+    self.hasSourceKey = true;
+    self.sourceKey = key->dwColorSpaceLowValue;
     return S_OK;
 }
 
-HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source,
+HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sourceSurface,
                                      RECT* sourceRect, DWORD flags)
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
-    if (platform::OperationFails("BltFast", &code)) {
+    if (Fails(FailurePoint::BltFast, code)) {
         return code;
     }
-    if (source == nullptr || source == this || sourceRect == nullptr ||
+    if (sourceSurface == nullptr || sourceSurface == this || sourceRect == nullptr ||
         (flags & ~BLTFAST_ALLOWED) != 0) {
         return DDERR_INVALIDPARAMS;
     }
-    if (lost || source->lost) {
+    const Surface& source = SurfaceOf(*sourceSurface);
+    if (self.lost || source.lost) {
         return DDERR_SURFACELOST;
     }
-    if (TakeBusyCall(*this)) {
+    if (StillDrawing(self)) {
         return DDERR_WASSTILLDRAWING;
     }
-    if (!CopyFits(*sourceRect, *source, x, y, *this)) {
+    if (!CopyFits(*sourceRect, source, x, y, self)) {
         return DDERR_INVALIDRECT;
     }
-    BYTE* to = pixels.data() + static_cast<std::size_t>(y) * pitch + x;
-    const BYTE* from = source->pixels.data() +
-                       static_cast<std::size_t>(sourceRect->top) * source->pitch + sourceRect->left;
+    BYTE* to = self.pixels.data() + static_cast<std::size_t>(y) * self.pitch + x;
+    const BYTE* from = source.pixels.data() +
+                       static_cast<std::size_t>(sourceRect->top) * source.pitch + sourceRect->left;
     int copyWidth = sourceRect->right - sourceRect->left;
     int copyRows = sourceRect->bottom - sourceRect->top;
     // A key beyond the 8 bits of a pixel matches no pixel, so the copy is whole.
-    bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0 && source->hasSourceKey &&
-                 source->sourceKey <= PIXEL_MASK;
+    bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0 && source.hasSourceKey &&
+                 source.sourceKey <= PIXEL_MASK;
     if (keyed) {
-        CopyRowsKeyed(to, pitch, from, source->pitch, copyWidth, copyRows,
-                      static_cast<BYTE>(source->sourceKey));
+        CopyRowsKeyed(to, self.pitch, from, source.pitch, copyWidth, copyRows,
+                      static_cast<BYTE>(source.sourceKey));
     } else {
-        CopyRows(to, pitch, from, source->pitch, copyWidth, copyRows);
+        CopyRows(to, self.pitch, from, source.pitch, copyWidth, copyRows);
     }
     return S_OK;
 }
@@ -350,8 +358,9 @@ HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sour
 HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect,
                                  DWORD flags, DDBLTFX* effects)
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
-    if (platform::OperationFails("Blt", &code)) {
+    if (Fails(FailurePoint::Blt, code)) {
         return code;
     }
     if (destRect != nullptr || source != nullptr || sourceRect != nullptr ||
@@ -359,55 +368,60 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RE
         effects->dwSize != sizeof(DDBLTFX)) {
         return DDERR_INVALIDPARAMS;
     }
-    if (lost) {
+    if (self.lost) {
         return DDERR_SURFACELOST;
     }
     if ((flags & DDBLT_WAIT) != 0) {
-        busyCalls = 0;
-    } else if (TakeBusyCall(*this)) {
+        while (StillDrawing(self)) {
+        }
+    } else if (StillDrawing(self)) {
         return DDERR_WASSTILLDRAWING;
     }
-    std::fill(pixels.begin(), pixels.end(), static_cast<BYTE>(effects->dwFillColor & PIXEL_MASK));
+    std::fill(self.pixels.begin(), self.pixels.end(),
+              static_cast<BYTE>(effects->dwFillColor & PIXEL_MASK));
     return S_OK;
 }
 
 HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* targetOverride, DWORD flags)
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
-    if (platform::OperationFails("Flip", &code)) {
+    if (Fails(FailurePoint::Flip, code)) {
         return code;
     }
-    if (!isPrimary || flags != 0 || (targetOverride != nullptr && targetOverride != backBuffer)) {
+    if (!self.isPrimary || flags != 0 ||
+        (targetOverride != nullptr && targetOverride != self.backBuffer)) {
         return DDERR_INVALIDPARAMS;
     }
-    if (lost || backBuffer->lost) {
+    if (self.lost || self.backBuffer->lost) {
         return DDERR_SURFACELOST;
     }
-    if (TakeBusyCall(*this)) {
+    if (StillDrawing(self)) {
         return DDERR_WASSTILLDRAWING;
     }
-    pixels.swap(backBuffer->pixels);
-    host::PresentPicture(pixels.data(), pitch,
-                         palette != nullptr ? palette->entries : BLACK_PALETTE);
+    self.pixels.swap(self.backBuffer->pixels);
+    host::PresentPicture(self.pixels.data(), self.width, self.height, self.pitch,
+                         self.palette != nullptr ? self.palette->entries : BLACK_PALETTE);
     return S_OK;
 }
 
 HRESULT IDirectDrawSurface7::Restore()
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
-    if (platform::OperationFails("Restore", &code)) {
+    if (Fails(FailurePoint::Restore, code)) {
         return code;
     }
-    bool chainLost = lost || (backBuffer != nullptr && backBuffer->lost);
+    bool chainLost = self.lost || (self.backBuffer != nullptr && self.backBuffer->lost);
     if (!chainLost) {
         return S_OK;
     }
-    if (restoreFails || refusesRestore) {
-        return DDERR_WRONGMODE;
+    if (host::MadeFailure(FailurePoint::RestoreLost, &self, &code)) {
+        return code;
     }
-    GiveMemoryBack(*this);
-    if (backBuffer != nullptr) {
-        GiveMemoryBack(*backBuffer);
+    GiveMemoryBack(self);
+    if (self.backBuffer != nullptr) {
+        GiveMemoryBack(*self.backBuffer);
     }
     return S_OK;
 }
@@ -415,99 +429,104 @@ HRESULT IDirectDrawSurface7::Restore()
 HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags,
                                   HANDLE event)
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
-    if (platform::OperationFails("Lock", &code)) {
+    if (Fails(FailurePoint::Lock, code)) {
         return code;
     }
     if (rect != nullptr || description == nullptr || flags != 0 || event != nullptr ||
         description->dwSize != sizeof(DDSURFACEDESC2)) {
         return DDERR_INVALIDPARAMS;
     }
-    if (lost) {
+    if (self.lost) {
         return DDERR_SURFACELOST;
     }
-    if (TakeBusyCall(*this)) {
+    if (StillDrawing(self)) {
         return DDERR_WASSTILLDRAWING;
     }
-    if (locked || openContext != nullptr) {
+    if (self.locked || self.openContext != nullptr) {
         return DDERR_SURFACEBUSY;
     }
-    Describe(*this, *description);
-    description->lpSurface = pixels.data();
-    locked = true;
+    Describe(self, *description);
+    description->lpSurface = self.pixels.data();
+    self.locked = true;
     return S_OK;
 }
 
 HRESULT IDirectDrawSurface7::Unlock(RECT* rect)
 {
+    Surface& self = SurfaceOf(*this);
     if (rect != nullptr) {
         return DDERR_INVALIDPARAMS;
     }
-    if (!locked) {
+    if (!self.locked) {
         return DDERR_NOTLOCKED;
     }
-    locked = false;
+    self.locked = false;
     return S_OK;
 }
 
 HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* description)
 {
     HRESULT code = S_OK;
-    if (platform::OperationFails("GetSurfaceDesc", &code)) {
+    if (Fails(FailurePoint::GetSurfaceDesc, code)) {
         return code;
     }
     if (description == nullptr || description->dwSize != sizeof(DDSURFACEDESC2)) {
         return DDERR_INVALIDPARAMS;
     }
-    Describe(*this, *description);
+    Describe(SurfaceOf(*this), *description);
     return S_OK;
 }
 
 HRESULT IDirectDrawSurface7::GetDC(HDC* context)
 {
+    Surface& self = SurfaceOf(*this);
     HRESULT code = S_OK;
     if (context != nullptr) {
         *context = nullptr;
     }
-    if (platform::OperationFails("GetDC", &code)) {
+    if (Fails(FailurePoint::GetDC, code)) {
         return code;
     }
     if (context == nullptr) {
         return DDERR_INVALIDPARAMS;
     }
-    if (lost) {
+    if (self.lost) {
         return DDERR_SURFACELOST;
     }
-    if (locked || openContext != nullptr) {
+    if (self.locked || self.openContext != nullptr) {
         return DDERR_SURFACEBUSY;
     }
-    openContext = platform::MakeDeviceContext(this);
-    *context = openContext;
+    self.openContext = platform::MakeDeviceContext(&self);
+    *context = self.openContext;
     return S_OK;
 }
 
 HRESULT IDirectDrawSurface7::ReleaseDC(HDC context)
 {
-    if (context == nullptr || context != openContext) {
+    Surface& self = SurfaceOf(*this);
+    if (context == nullptr || context != self.openContext) {
         return DDERR_INVALIDPARAMS;
     }
-    platform::FreeDeviceContext(openContext);
-    openContext = nullptr;
+    platform::FreeDeviceContext(self.openContext);
+    self.openContext = nullptr;
     return S_OK;
 }
 
 ULONG IDirectDrawSurface7::Release()
 {
-    if (flipPrimary != nullptr) {
+    Surface& self = SurfaceOf(*this);
+    if (self.flipPrimary != nullptr) {
         return 1;  // the back buffer goes with its primary
     }
-    if (backBuffer != nullptr) {
-        FreeSurface(backBuffer);
+    if (self.backBuffer != nullptr) {
+        FreeSurface(self.backBuffer);
     }
-    if (displayPrimary == this) {
+    if (displayPrimary == &self) {
         displayPrimary = nullptr;
     }
-    FreeSurface(this);
+    FreeSurface(&self);
     return 0;
 }
 
@@ -520,47 +539,17 @@ const PALETTEENTRY* DisplayPalette()
     return displayPrimary->palette->entries;
 }
 
-void ResetSurfaces()
+const std::vector<Surface*>& LiveSurfaces()
 {
-    for (IDirectDrawSurface7* surface : liveSurfaces) {
-        surface->lost = false;
-        surface->refusesRestore = false;
-        surface->busyCalls = 0;
-    }
-    restoreFails = false;
-}
-}  // namespace platform
-
-namespace testing_controls {
-void LoseAllSurfaces()
-{
-    for (IDirectDrawSurface7* surface : liveSurfaces) {
-        surface->lost = true;
-    }
+    return liveSurfaces;
 }
 
-void SetRestoreFails(bool fails)
-{
-    restoreFails = fails;
-}
-
-void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails)
-{
-    surface->refusesRestore = fails;
-}
-
-void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls)
-{
-    surface->busyCalls = calls;
-}
-
-// The DirectDraw objects, each surface and each palette; a flip chain counts once.
 int LiveDirectDrawObjects()
 {
-    auto chainsAndOffscreen = std::count_if(
-        liveSurfaces.begin(), liveSurfaces.end(),
-        [](const IDirectDrawSurface7* surface) { return surface->flipPrimary == nullptr; });
+    auto chainsAndOffscreen =
+        std::count_if(liveSurfaces.begin(), liveSurfaces.end(),
+                      [](const Surface* surface) { return surface->flipPrimary == nullptr; });
     return liveDirectDraws + static_cast<int>(chainsAndOffscreen) +
            static_cast<int>(livePalettes.size());
 }
-}  // namespace testing_controls
+}  // namespace platform

@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ddraw.h"
+#include "platform/host.h"
 #include "platform/user.h"
 
 namespace testing_controls {
-// Everything back to program start: no window, empty queue, no failures, clock 0, keys up,
-// no captured lines or boxes, no idle callback.
+using host::FailurePoint;
+
+// Everything back to program start: no window, empty queue, no failures, no lost or busy
+// surface, clock 0, keys up, no captured lines or boxes, no idle callback, the linked resources.
 void ResetPlatform();
 
 // Queues a message for the window as the window system would (WM_KEYDOWN, WM_ACTIVATE, WM_CLOSE).
@@ -30,20 +34,47 @@ void SetClock(std::uint32_t milliseconds);
 void AdvanceClock(std::uint32_t milliseconds);
 void SetCalendarSeconds(std::int64_t seconds);
 
-// The named operation (a platform function or method name, such as "SetDisplayMode",
-// "CreateSurface", "LoadImageA", "GetDC", "Restore") answers `code` (null for makers) on every
-// call after the first `callsBefore` calls from now.
-void FailOperation(const char* operation, HRESULT code, int callsBefore = 0);
+// The operation answers `code` (ignored by those that answer only null or FALSE) on every call
+// after the first `callsBefore` calls from now.
+void FailOperation(FailurePoint operation, HRESULT code, int callsBefore = 0);
+// No operation fails any more; lost and busy surfaces and failing restores stay as they are.
 void ClearFailures();
 
 // Every surface lost: each call answers DDERR_SURFACELOST until the surface is restored.
 void LoseAllSurfaces();
-// While set, Restore answers DDERR_WRONGMODE, as when the program is not in front.
+// One surface lost, or found again without a restore (its memory as it was).
+void SetSurfaceLost(IDirectDrawSurface7* surface, bool lost);
+bool SurfaceLost(const IDirectDrawSurface7* surface);
+// While set, Restore of a lost surface answers DDERR_WRONGMODE, as when the program is not in
+// front.
 void SetRestoreFails(bool fails);
 // The same for one lost surface alone (a primary: its flip chain); the others restore.
 void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails);
-// The surface answers DDERR_WASSTILLDRAWING for its next `calls` calls.
+// The surface answers DDERR_WASSTILLDRAWING for its next `calls` calls of BltFast, Blt, Flip or
+// Lock; a Blt with DDBLT_WAIT waits them all out.
 void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls);
+// The busy answers the surface still has to give.
+int BusyCallsLeft(const IDirectDrawSurface7* surface);
+
+// A surface's memory, width x height pixels in rows `pitch` bytes apart, for tests to read and
+// write; it may be replaced by a smaller one to catch a read past what a surface holds.
+std::vector<BYTE>& SurfaceMemory(IDirectDrawSurface7* surface);
+const std::vector<BYTE>& SurfaceMemory(const IDirectDrawSurface7* surface);
+struct SurfaceShape {
+    int width;
+    int height;
+    int pitch;
+};
+SurfaceShape ShapeOf(const IDirectDrawSurface7* surface);
+// The source colour key that SetColorKey gave the surface, if any.
+std::optional<DWORD> SourceKey(const IDirectDrawSurface7* surface);
+// Whether the surface is locked, and whether a DC from GetDC is still out.
+bool SurfaceLocked(const IDirectDrawSurface7* surface);
+bool SurfaceContextOut(const IDirectDrawSurface7* surface);
+// The palette attached to the surface, or null.
+const IDirectDrawPalette* AttachedPalette(const IDirectDrawSurface7* surface);
+// A palette's 256 entries.
+const PALETTEENTRY* PaletteEntries(const IDirectDrawPalette* palette);
 
 const std::vector<std::string>& DebugLines();
 // Each box with the DirectDraw objects still alive when it was shown.

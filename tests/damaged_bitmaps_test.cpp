@@ -118,7 +118,7 @@ TEST_F(DamagedBitmaps, AreRefusedOrReadAsTheRulesSay)
         int wrong = 0;
         for (int i = 0; i < PALETTE_ENTRIES && wrong < 3; ++i) {
             std::string expected = Describe(ExpectedEntry(damaged, i));
-            std::string actual = Describe(palette->entries[i]);
+            std::string actual = Describe(testing_controls::PaletteEntries(palette)[i]);
             if (actual != expected) {
                 ++wrong;
                 ADD_FAILURE() << "entry " << i << " is " << actual << ", not " << expected;

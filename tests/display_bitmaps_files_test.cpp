@@ -151,7 +151,7 @@ TEST_P(PaletteFromFile, SwapsTheCountedEntriesKeepsTheRestAsReadAndTheRampBeyond
         } else if (i < c.read) {
             expected = {quad[0], quad[1], quad[2], quad[3]};
         }
-        ASSERT_TRUE(Same(made->entries[i], expected)) << "entry " << i;
+        ASSERT_TRUE(Same(testing_controls::PaletteEntries(made)[i], expected)) << "entry " << i;
     }
     made->Release();
     directDraw->Release();
@@ -171,12 +171,12 @@ TEST_F(FromFiles, TheWholeSetUpReadsTheArtFromTheWorkingDirectory)
     EXPECT_EQ(InitDirectDraw(window), S_OK);
     EXPECT_EQ(DebugLines().size(), 11u);
     EXPECT_TRUE(MessageBoxes().empty());
-    EXPECT_TRUE(Same(palette->entries[KEY_INDEX], {21, 141, 91, 0}));
+    EXPECT_TRUE(Same(testing_controls::PaletteEntries(palette)[KEY_INDEX], {21, 141, 91, 0}));
     for (IDirectDrawSurface7* sheet : {stringsSurface, titleSurface, charSurface}) {
-        EXPECT_EQ(sheet->sourceKey, KEY_INDEX);
+        EXPECT_EQ(testing_controls::SourceKey(sheet), KEY_INDEX);
     }
-    EXPECT_EQ(charSurface->width, 288);
-    EXPECT_EQ(charSurface->height, 384);
+    EXPECT_EQ(testing_controls::ShapeOf(charSurface).width, 288);
+    EXPECT_EQ(testing_controls::ShapeOf(charSurface).height, 384);
 }
 
 TEST_F(FromFiles, AMissingBackgroundLeavesTheRampAndStopsAtItsBitmap)

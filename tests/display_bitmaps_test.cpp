@@ -98,7 +98,7 @@ protected:
         ASSERT_NE(made, nullptr);
         for (int i = 0; i < 256; ++i) {
             const PALETTEENTRY& expected = i < fromTable ? table[i] : Ramp(i);
-            ASSERT_TRUE(Same(made->entries[i], expected)) << "entry " << i;
+            ASSERT_TRUE(Same(testing_controls::PaletteEntries(made)[i], expected)) << "entry " << i;
         }
     }
 
@@ -118,7 +118,8 @@ TEST_F(BitmapUtilities, WithoutANameThePaletteIsTheRamp)
     const Entry entries[] = {{0, 0, 0, 0},    {255, 255, 255, 255}, {224, 255, 0, 0},
                              {28, 0, 255, 0}, {3, 0, 0, 255},       {32, 36, 0, 0}};
     for (const Entry& entry : entries) {
-        EXPECT_TRUE(Same(ramp->entries[entry.index], {entry.red, entry.green, entry.blue, 0}))
+        EXPECT_TRUE(Same(testing_controls::PaletteEntries(ramp)[entry.index],
+                         {entry.red, entry.green, entry.blue, 0}))
             << entry.index;
     }
     ExpectTableThenRamp(ramp, {}, 0);
@@ -128,9 +129,11 @@ TEST_F(BitmapUtilities, TheDisplayPaletteIsTheBackgroundsTable)
 {
     IDirectDrawPalette* made = LoadPalette("BACKIMG");
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(Same(made->entries[KEY_INDEX], {21, 141, 91, 0}));
-    EXPECT_TRUE(Same(made->entries[TITLE_FILL_INDEX], {7, 4, 48, 0}));
-    EXPECT_TRUE(std::equal(made->entries, made->entries + 256, palette->entries, Same));
+    EXPECT_TRUE(Same(testing_controls::PaletteEntries(made)[KEY_INDEX], {21, 141, 91, 0}));
+    EXPECT_TRUE(Same(testing_controls::PaletteEntries(made)[TITLE_FILL_INDEX], {7, 4, 48, 0}));
+    EXPECT_TRUE(std::equal(testing_controls::PaletteEntries(made),
+                           testing_controls::PaletteEntries(made) + 256,
+                           testing_controls::PaletteEntries(palette), Same));
 }
 
 struct PaletteResource {
@@ -181,14 +184,15 @@ INSTANTIATE_TEST_SUITE_P(Headers, PaletteFromResource, ::testing::ValuesIn(PALET
 
 TEST_F(BitmapUtilities, AResourceThatCannotBeLockedLeavesTheRamp)
 {
-    testing_controls::FailOperation("LockResource", 0);
+    testing_controls::FailOperation(testing_controls::FailurePoint::LockResource, 0);
     ExpectTableThenRamp(LoadPalette("BACKIMG"), {}, 0);
     EXPECT_EQ(LinesSinceSetup(), std::vector<std::string>{"lock resource failed\n"});
 }
 
 TEST_F(BitmapUtilities, ARefusedPaletteIsNull)
 {
-    testing_controls::FailOperation("CreatePalette", DDERR_INVALIDPARAMS);
+    testing_controls::FailOperation(testing_controls::FailurePoint::CreatePalette,
+                                    DDERR_INVALIDPARAMS);
     EXPECT_EQ(DDLoadPalette(ddraw, "BACKIMG"), nullptr);
 }
 
@@ -203,14 +207,14 @@ TEST_P(ColourMatch, GivesTheStoredIndexAndLeavesThePixelAsItWas)
 {
     const MatchCase& c = GetParam();
     constexpr BYTE BEFORE = 77;
-    titleSurface->pixels[0] = BEFORE;
+    testing_controls::SurfaceMemory(titleSurface)[0] = BEFORE;
     DWORD expected = c.expected < 0 ? BEFORE : static_cast<DWORD>(c.expected);
 
     EXPECT_EQ(DDMatchColor(titleSurface, c.colour), expected);
 
     EXPECT_EQ(SurfaceIndex(titleSurface, 0, 0), BEFORE);
-    EXPECT_FALSE(titleSurface->locked);
-    EXPECT_EQ(titleSurface->openContext, nullptr);
+    EXPECT_FALSE(testing_controls::SurfaceLocked(titleSurface));
+    EXPECT_FALSE(testing_controls::SurfaceContextOut(titleSurface));
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, ColourMatch,
@@ -221,24 +225,24 @@ INSTANTIATE_TEST_SUITE_P(Colours, ColourMatch,
 
 TEST_F(BitmapUtilities, MatchingWaitsOutABusyLockAndGivesNoColourWhenItCannotLock)
 {
-    titleSurface->pixels[0] = 9;
+    testing_controls::SurfaceMemory(titleSurface)[0] = 9;
     testing_controls::MakeSurfaceBusy(titleSurface, 3);
     EXPECT_EQ(DDMatchColor(titleSurface, KEY_COLOUR), KEY_INDEX);
-    EXPECT_EQ(titleSurface->busyCalls, 0);
+    EXPECT_EQ(testing_controls::BusyCallsLeft(titleSurface), 0);
 
-    testing_controls::FailOperation("Lock", DDERR_SURFACEBUSY);
+    testing_controls::FailOperation(testing_controls::FailurePoint::Lock, DDERR_SURFACEBUSY);
     EXPECT_EQ(DDMatchColor(titleSurface, KEY_COLOUR), CLR_INVALID);
     EXPECT_EQ(SurfaceIndex(titleSurface, 0, 0), 9);
     // The key then is that no-colour value.
     EXPECT_EQ(DDSetSourceKey(titleSurface, KEY_COLOUR), S_OK);
-    EXPECT_EQ(titleSurface->sourceKey, CLR_INVALID);
+    EXPECT_EQ(testing_controls::SourceKey(titleSurface), CLR_INVALID);
 }
 
 TEST_F(BitmapUtilities, ASurfaceOfOnePixelIsMatchedWithoutReadingPastIt)
 {
     IDirectDrawSurface7* tiny = MakeSurface(1, 1);
-    tiny->pixels.assign(1, 42);
-    tiny->pixels.shrink_to_fit();
+    testing_controls::SurfaceMemory(tiny).assign(1, 42);
+    testing_controls::SurfaceMemory(tiny).shrink_to_fit();
     EXPECT_EQ(DDMatchColor(tiny, CLR_INVALID), 42u);
     EXPECT_EQ(DDMatchColor(tiny, KEY_COLOUR), KEY_INDEX);
 }
@@ -253,7 +257,7 @@ protected:
         BitmapUtilities::SetUp();
         std::vector<PALETTEENTRY> table(256, PALETTEENTRY{0, 0, 0, 0});
         for (BYTE block : BLOCKS) {
-            table[block] = palette->entries[block];
+            table[block] = testing_controls::PaletteEntries(palette)[block];
         }
         std::vector<BYTE> pixels(16);
         for (int y = 0; y < 4; ++y) {
@@ -275,9 +279,10 @@ protected:
     // Block b covers the surface's quarter b.
     static void ExpectQuarters(const IDirectDrawSurface7* surface)
     {
-        for (int y = 0; y < surface->height; ++y) {
-            for (int x = 0; x < surface->width; ++x) {
-                int block = (2 * y / surface->height) * 2 + 2 * x / surface->width;
+        for (int y = 0; y < testing_controls::ShapeOf(surface).height; ++y) {
+            for (int x = 0; x < testing_controls::ShapeOf(surface).width; ++x) {
+                int block = (2 * y / testing_controls::ShapeOf(surface).height) * 2 +
+                            2 * x / testing_controls::ShapeOf(surface).width;
                 ASSERT_EQ(SurfaceIndex(surface, x, y), BLOCKS[block]) << x << "," << y;
             }
         }
@@ -299,9 +304,9 @@ TEST_F(BitmapCopy, StretchesOrShrinksTheWholeBitmapOverTheSurface)
 TEST_F(BitmapCopy, RestoresALostSurfaceBeforeCopying)
 {
     IDirectDrawSurface7* surface = MakeSurface(4, 4);
-    surface->lost = true;
+    testing_controls::SetSurfaceLost(surface, true);
     EXPECT_EQ(DDCopyBitmap(surface, bitmap, 0, 0, 0, 0), S_OK);
-    EXPECT_FALSE(surface->lost);
+    EXPECT_FALSE(testing_controls::SurfaceLost(surface));
     ExpectQuarters(surface);
 }
 
@@ -318,10 +323,10 @@ TEST_F(BitmapCopy, RefusesWhatIsMissingAndDrawsNothingWithoutAContext)
     EXPECT_EQ(DDCopyBitmap(nullptr, bitmap, 0, 0, 0, 0), E_FAIL);
     EXPECT_EQ(DDCopyBitmap(surface, nullptr, 0, 0, 0, 0), E_FAIL);
 
-    testing_controls::FailOperation("GetDC", DDERR_SURFACEBUSY);
+    testing_controls::FailOperation(testing_controls::FailurePoint::GetDC, DDERR_SURFACEBUSY);
     EXPECT_EQ(DDCopyBitmap(surface, bitmap, 0, 0, 0, 0), DDERR_SURFACEBUSY);
     testing_controls::ClearFailures();
-    testing_controls::FailOperation("CreateCompatibleDC", 0);
+    testing_controls::FailOperation(testing_controls::FailurePoint::CreateCompatibleDC, 0);
     EXPECT_EQ(DDCopyBitmap(surface, bitmap, 0, 0, 0, 0), S_OK);
 
     EXPECT_EQ(headless::CountSurfaceIndex(surface, {0, 0, 4, 4}, 0), 16);
@@ -333,7 +338,7 @@ TEST_F(BitmapCopy, RefreshReportsAMissingImageAndAFailedCopy)
 {
     IDirectDrawSurface7* surface = MakeSurface(4, 4);
     EXPECT_EQ(DDRefreshBitmap(surface, "NOSUCHBITMAP"), E_FAIL);
-    testing_controls::FailOperation("GetDC", DDERR_SURFACEBUSY);
+    testing_controls::FailOperation(testing_controls::FailurePoint::GetDC, DDERR_SURFACEBUSY);
     EXPECT_EQ(DDRefreshBitmap(surface, "BLOCKS"), DDERR_SURFACEBUSY);
     testing_controls::ClearFailures();
     EXPECT_EQ(DDRefreshBitmap(surface, "BLOCKS"), S_OK);
@@ -348,12 +353,13 @@ TEST_F(BitmapCopy, LoadingMakesASurfaceOfTheBitmapsSizeOrNothingSilently)
     IDirectDrawSurface7* loaded = DDLoadBitmap(ddraw, "BLOCKS", 0, 0);
     ASSERT_NE(loaded, nullptr);
     surfaces.push_back(loaded);
-    EXPECT_EQ(loaded->width, 4);
-    EXPECT_EQ(loaded->height, 4);
+    EXPECT_EQ(testing_controls::ShapeOf(loaded).width, 4);
+    EXPECT_EQ(testing_controls::ShapeOf(loaded).height, 4);
     ExpectQuarters(loaded);
 
     EXPECT_EQ(DDLoadBitmap(ddraw, "NOSUCHBITMAP", 0, 0), nullptr);
-    testing_controls::FailOperation("CreateSurface", DDERR_INVALIDPARAMS);
+    testing_controls::FailOperation(testing_controls::FailurePoint::CreateSurface,
+                                    DDERR_INVALIDPARAMS);
     EXPECT_EQ(DDLoadBitmap(ddraw, "BLOCKS", 0, 0), nullptr);
     EXPECT_TRUE(LinesSinceSetup().empty());
     EXPECT_EQ(testing_controls::LiveGdiObjects(), 1);

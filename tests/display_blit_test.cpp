@@ -47,7 +47,8 @@ protected:
 
     static void Scribble(IDirectDrawSurface7* surface)
     {
-        std::fill(surface->pixels.begin(), surface->pixels.end(), SCRIBBLE);
+        std::fill(testing_controls::SurfaceMemory(surface).begin(),
+                  testing_controls::SurfaceMemory(surface).end(), SCRIBBLE);
     }
 
     // The keyed title lettering as it lands on a back buffer that held `under`.
@@ -82,7 +83,8 @@ protected:
 
 TEST_F(Blitting, CopiesWithAndWithoutTheKey)
 {
-    std::fill(backBuffer->pixels.begin(), backBuffer->pixels.end(), BYTE{0});
+    std::fill(testing_controls::SurfaceMemory(backBuffer).begin(),
+              testing_controls::SurfaceMemory(backBuffer).end(), BYTE{0});
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, titleSurface, TITLE_LOGO, DDBLTFAST_SRCCOLORKEY), 0);
     ExpectTitleOver(0);
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, backImageSurface, SCREEN, DDBLTFAST_NOCOLORKEY), 0);
@@ -93,7 +95,7 @@ TEST_F(Blitting, WaitsOutABusyBackBuffer)
 {
     testing_controls::MakeSurfaceBusy(backBuffer, 5);
     EXPECT_EQ(BlitWithRetry(backBuffer, 100, 200, charSurface, SHIP, DDBLTFAST_NOCOLORKEY), 0);
-    EXPECT_EQ(backBuffer->busyCalls, 0);
+    EXPECT_EQ(testing_controls::BusyCallsLeft(backBuffer), 0);
     ExpectSameRegion(charSurface, 64, 0, 32, 32, 100, 200);
 }
 
@@ -127,14 +129,14 @@ TEST_F(Blitting, AfterALossRestoresAndReloadsEverySheetDrawingNothing)
 
     EXPECT_EQ(CountSurfaceIndex(backBuffer, SCREEN, RESTORED_GARBAGE), SCREEN_PIXELS);
     for (int sheet = 0; sheet < 4; ++sheet) {
-        EXPECT_FALSE(sheets[sheet]->lost);
+        EXPECT_FALSE(testing_controls::SurfaceLost(sheets[sheet]));
         EXPECT_TRUE(HoldsArt(sheet)) << sheet;
     }
     EXPECT_TRUE(LinesSinceSetup().empty());
     for (IDirectDrawSurface7* sheet : {stringsSurface, titleSurface, charSurface}) {
-        EXPECT_EQ(sheet->sourceKey, KEY_INDEX);
+        EXPECT_EQ(testing_controls::SourceKey(sheet), KEY_INDEX);
     }
-    EXPECT_EQ(primarySurface->palette, palette);
+    EXPECT_EQ(testing_controls::AttachedPalette(primarySurface), palette);
 
     // The next blit draws, and its key still holds.
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, titleSurface, TITLE_LOGO, DDBLTFAST_SRCCOLORKEY), 0);
@@ -148,7 +150,7 @@ TEST_P(ReloadOrder, IsBackImageStringsTitleChar)
 {
     int loadsThatWork = GetParam();
     testing_controls::LoseAllSurfaces();
-    testing_controls::FailOperation("LoadImageA", 0, loadsThatWork);
+    testing_controls::FailOperation(testing_controls::FailurePoint::LoadImageA, 0, loadsThatWork);
 
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY), 0);
 
@@ -180,7 +182,7 @@ TEST_P(PrimaryFails, TheSheetsAreLeftAloneUntilItComesBack)
               DDERR_WRONGMODE);
 
     for (int sheet = 0; sheet < 4; ++sheet) {
-        EXPECT_TRUE(sheets[sheet]->lost) << sheet;
+        EXPECT_TRUE(testing_controls::SurfaceLost(sheets[sheet])) << sheet;
         EXPECT_TRUE(HoldsArt(sheet)) << sheet;
     }
     EXPECT_TRUE(LinesSinceSetup().empty());
@@ -189,7 +191,7 @@ TEST_P(PrimaryFails, TheSheetsAreLeftAloneUntilItComesBack)
     testing_controls::SetRestoreFails(false);
     testing_controls::SetSurfaceRestoreFails(primarySurface, false);
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY), 0);
-    EXPECT_FALSE(charSurface->lost);
+    EXPECT_FALSE(testing_controls::SurfaceLost(charSurface));
     EXPECT_TRUE(HoldsArt(3));
 }
 
@@ -210,7 +212,7 @@ TEST_P(OneSheetFails, TheOthersAreStillReloadedAndCharDecides)
     for (int sheet = 0; sheet < 4; ++sheet) {
         Scribble(sheets[sheet]);
     }
-    sheets[lost.sheet]->lost = true;
+    testing_controls::SetSurfaceLost(sheets[lost.sheet], true);
     testing_controls::SetRestoreFails(true);
     RECT corner = {0, 0, 8, 16};
 
@@ -218,7 +220,7 @@ TEST_P(OneSheetFails, TheOthersAreStillReloadedAndCharDecides)
 
     for (int sheet = 0; sheet < 4; ++sheet) {
         bool failed = sheet == lost.sheet;
-        EXPECT_EQ(sheets[sheet]->lost, failed) << sheet;
+        EXPECT_EQ(testing_controls::SurfaceLost(sheets[sheet]), failed) << sheet;
         EXPECT_EQ(HoldsArt(sheet), !failed) << sheet;
     }
     EXPECT_TRUE(LinesSinceSetup().empty());
@@ -230,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, OneSheetFails,
 
 TEST_F(Blitting, RestoreSurfacesGivesThePrimarysCodeFirst)
 {
-    testing_controls::FailOperation("Restore", DDERR_SURFACEBUSY);
+    testing_controls::FailOperation(testing_controls::FailurePoint::Restore, DDERR_SURFACEBUSY);
     EXPECT_EQ(RestoreSurfaces(), DDERR_SURFACEBUSY);
     testing_controls::ClearFailures();
     EXPECT_EQ(RestoreSurfaces(), S_OK);
@@ -244,7 +246,7 @@ TEST_F(Blitting, PresentShowsTheBackBufferAfterWaitingOutABusyPrimary)
     PresentFrame();
 
     EXPECT_EQ(testing_controls::FramesShown(), 1);
-    EXPECT_EQ(primarySurface->busyCalls, 0);
+    EXPECT_EQ(testing_controls::BusyCallsLeft(primarySurface), 0);
     EXPECT_EQ(headless::CountShownIndex(SCREEN, SCRIBBLE), SCREEN_PIXELS);
 }
 
@@ -255,10 +257,10 @@ TEST_F(Blitting, PresentAfterALossRestoresTheChainOnlyAndShowsNothing)
     PresentFrame();
 
     EXPECT_EQ(testing_controls::FramesShown(), 0);
-    EXPECT_FALSE(primarySurface->lost);
-    EXPECT_FALSE(backBuffer->lost);
+    EXPECT_FALSE(testing_controls::SurfaceLost(primarySurface));
+    EXPECT_FALSE(testing_controls::SurfaceLost(backBuffer));
     for (IDirectDrawSurface7* sheet : sheets) {
-        EXPECT_TRUE(sheet->lost);
+        EXPECT_TRUE(testing_controls::SurfaceLost(sheet));
     }
     EXPECT_TRUE(LinesSinceSetup().empty());
 
@@ -268,7 +270,7 @@ TEST_F(Blitting, PresentAfterALossRestoresTheChainOnlyAndShowsNothing)
 
 TEST_F(Blitting, PresentGivesUpOnOtherFailures)
 {
-    testing_controls::FailOperation("Flip", DDERR_INVALIDPARAMS);
+    testing_controls::FailOperation(testing_controls::FailurePoint::Flip, DDERR_INVALIDPARAMS);
     PresentFrame();
     EXPECT_EQ(testing_controls::FramesShown(), 0);
 }

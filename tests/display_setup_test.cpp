@@ -49,23 +49,26 @@ TEST_F(DisplaySetup, TakesTheDisplayWithElevenLinesAndKeysTheThreeSheets)
     EXPECT_EQ(DebugLines(), SUCCESS_LINES);
     EXPECT_TRUE(MessageBoxes().empty());
     ASSERT_NE(backBuffer, nullptr);
-    EXPECT_EQ(backBuffer, primarySurface->backBuffer);
-    EXPECT_EQ(primarySurface->palette, palette);
+    IDirectDrawSurface7* attached = nullptr;
+    DDSCAPS2 caps{DDSCAPS_BACKBUFFER};
+    ASSERT_EQ(primarySurface->GetAttachedSurface(&caps, &attached), S_OK);
+    EXPECT_EQ(backBuffer, attached);
+    EXPECT_EQ(testing_controls::AttachedPalette(primarySurface), palette);
     // Each sheet has its bitmap's size.
     const int sizes[4][2] = {{640, 640}, {600, 96}, {640, 480}, {288, 384}};
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(OffscreenSurfaces()[i], nullptr);
-        EXPECT_EQ(OffscreenSurfaces()[i]->width, sizes[i][0]);
-        EXPECT_EQ(OffscreenSurfaces()[i]->height, sizes[i][1]);
+        EXPECT_EQ(testing_controls::ShapeOf(OffscreenSurfaces()[i]).width, sizes[i][0]);
+        EXPECT_EQ(testing_controls::ShapeOf(OffscreenSurfaces()[i]).height, sizes[i][1]);
     }
-    EXPECT_FALSE(backImageSurface->hasSourceKey);
+    EXPECT_FALSE(testing_controls::SourceKey(backImageSurface).has_value());
     for (IDirectDrawSurface7* sheet : {stringsSurface, titleSurface, charSurface}) {
-        EXPECT_TRUE(sheet->hasSourceKey);
-        EXPECT_EQ(sheet->sourceKey, KEY_INDEX);
+        EXPECT_TRUE(testing_controls::SourceKey(sheet).has_value());
+        EXPECT_EQ(testing_controls::SourceKey(sheet), KEY_INDEX);
     }
-    EXPECT_EQ(palette->entries[KEY_INDEX].peRed, 21);
-    EXPECT_EQ(palette->entries[KEY_INDEX].peGreen, 141);
-    EXPECT_EQ(palette->entries[KEY_INDEX].peBlue, 91);
+    EXPECT_EQ(testing_controls::PaletteEntries(palette)[KEY_INDEX].peRed, 21);
+    EXPECT_EQ(testing_controls::PaletteEntries(palette)[KEY_INDEX].peGreen, 141);
+    EXPECT_EQ(testing_controls::PaletteEntries(palette)[KEY_INDEX].peBlue, 91);
     // Loading made and freed its bitmaps and contexts.
     EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
 }
@@ -89,7 +92,10 @@ TEST_F(DisplaySetup, ReleasesEverythingOnceAndLeavesTheBackBufferReference)
 }
 
 class UnkeyedSetup : public headless::HeadlessGame {
-    void PrepareDisplay() override { testing_controls::FailOperation("SetColorKey", E_FAIL); }
+    void PrepareDisplay() override
+    {
+        testing_controls::FailOperation(testing_controls::FailurePoint::SetColorKey, E_FAIL);
+    }
 };
 
 TEST_F(UnkeyedSetup, GoesOnWhenNoKeyCanBeSet)
@@ -97,12 +103,12 @@ TEST_F(UnkeyedSetup, GoesOnWhenNoKeyCanBeSet)
     EXPECT_EQ(setupResult, S_OK);
     EXPECT_EQ(DebugLines(), SUCCESS_LINES);
     for (IDirectDrawSurface7* sheet : {stringsSurface, titleSurface, charSurface}) {
-        EXPECT_FALSE(sheet->hasSourceKey);
+        EXPECT_FALSE(testing_controls::SourceKey(sheet).has_value());
     }
 }
 
 struct FailingStep {
-    const char* operation;
+    testing_controls::FailurePoint operation;
     HRESULT code;
     int callsBefore;
     std::size_t linesBefore;
@@ -112,18 +118,26 @@ struct FailingStep {
 
 // The bitmap steps fail through either of their two ways: no image, or no surface for it.
 const FailingStep FAILING_STEPS[] = {
-    {"DirectDrawCreateEx", DDERR_INVALIDPARAMS, 0, 0, "DirectDrawCreateEx FAILED",
-     DDERR_INVALIDPARAMS},
-    {"SetCooperativeLevel", DDERR_WRONGMODE, 0, 1, "SetCooperativeLevel FAILED", DDERR_WRONGMODE},
-    {"SetDisplayMode", DDERR_UNSUPPORTEDMODE, 0, 2, "SetDisplayMode FAILED", DDERR_UNSUPPORTEDMODE},
-    {"CreateSurface", DDERR_INVALIDPARAMS, 0, 3, "CreateSurface FAILED", DDERR_INVALIDPARAMS},
-    {"GetAttachedSurface", DDERR_SURFACEBUSY, 0, 4, "GetAttachedSurface FAILED", DDERR_SURFACEBUSY},
-    {"CreatePalette", DDERR_INVALIDPARAMS, 0, 5, "DDLoadPalette FAILED", E_FAIL},
-    {"SetPalette", DDERR_NOPALETTEATTACHED, 0, 6, "SetPalette FAILED", DDERR_NOPALETTEATTACHED},
-    {"LoadImageA", 0, 0, 7, "DDLoadBitmap BackImage FAILED", E_FAIL},
-    {"CreateSurface", DDERR_INVALIDPARAMS, 2, 8, "DDLoadBitmap Strings FAILED", E_FAIL},
-    {"LoadImageA", 0, 2, 9, "DDLoadBitmap Title FAILED", E_FAIL},
-    {"CreateSurface", DDERR_INVALIDPARAMS, 4, 10, "DDLoadBitmap Char FAILED", E_FAIL},
+    {testing_controls::FailurePoint::DirectDrawCreateEx, DDERR_INVALIDPARAMS, 0, 0,
+     "DirectDrawCreateEx FAILED", DDERR_INVALIDPARAMS},
+    {testing_controls::FailurePoint::SetCooperativeLevel, DDERR_WRONGMODE, 0, 1,
+     "SetCooperativeLevel FAILED", DDERR_WRONGMODE},
+    {testing_controls::FailurePoint::SetDisplayMode, DDERR_UNSUPPORTEDMODE, 0, 2,
+     "SetDisplayMode FAILED", DDERR_UNSUPPORTEDMODE},
+    {testing_controls::FailurePoint::CreateSurface, DDERR_INVALIDPARAMS, 0, 3,
+     "CreateSurface FAILED", DDERR_INVALIDPARAMS},
+    {testing_controls::FailurePoint::GetAttachedSurface, DDERR_SURFACEBUSY, 0, 4,
+     "GetAttachedSurface FAILED", DDERR_SURFACEBUSY},
+    {testing_controls::FailurePoint::CreatePalette, DDERR_INVALIDPARAMS, 0, 5,
+     "DDLoadPalette FAILED", E_FAIL},
+    {testing_controls::FailurePoint::SetPalette, DDERR_NOPALETTEATTACHED, 0, 6, "SetPalette FAILED",
+     DDERR_NOPALETTEATTACHED},
+    {testing_controls::FailurePoint::LoadImageA, 0, 0, 7, "DDLoadBitmap BackImage FAILED", E_FAIL},
+    {testing_controls::FailurePoint::CreateSurface, DDERR_INVALIDPARAMS, 2, 8,
+     "DDLoadBitmap Strings FAILED", E_FAIL},
+    {testing_controls::FailurePoint::LoadImageA, 0, 2, 9, "DDLoadBitmap Title FAILED", E_FAIL},
+    {testing_controls::FailurePoint::CreateSurface, DDERR_INVALIDPARAMS, 4, 10,
+     "DDLoadBitmap Char FAILED", E_FAIL},
 };
 
 class FailedSetup : public ::testing::TestWithParam<FailingStep> {

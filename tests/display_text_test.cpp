@@ -33,7 +33,7 @@ BYTE NearestDisplayIndex(COLORREF colour)
     int best = 0;
     int bestDistance = 1 << 30;
     for (int i = 0; i < 256; ++i) {
-        const PALETTEENTRY& entry = palette->entries[i];
+        const PALETTEENTRY& entry = testing_controls::PaletteEntries(palette)[i];
         int red = entry.peRed - GetRValue(colour);
         int green = entry.peGreen - GetGValue(colour);
         int blue = entry.peBlue - GetBValue(colour);
@@ -57,7 +57,8 @@ protected:
 
     static void Fill(BYTE index)
     {
-        std::fill(backBuffer->pixels.begin(), backBuffer->pixels.end(), index);
+        std::fill(testing_controls::SurfaceMemory(backBuffer).begin(),
+                  testing_controls::SurfaceMemory(backBuffer).end(), index);
     }
 
     // The back buffer as it must be: `under` everywhere, the first `drawn` glyphs of the text
@@ -173,7 +174,7 @@ TEST_F(TextDrawing, GdiTextPaintsOnlyItsStrokesInTheNearestColour)
     // Nothing above or left of the text's corner.
     EXPECT_EQ(CountSurfaceIndex(backBuffer, {0, 0, 640, 180}, cyan), 0);
     EXPECT_EQ(CountSurfaceIndex(backBuffer, {0, 0, 30, 480}, cyan), 0);
-    EXPECT_EQ(backBuffer->openContext, nullptr);
+    EXPECT_FALSE(testing_controls::SurfaceContextOut(backBuffer));
 }
 
 TEST_F(TextDrawing, GdiTextEveryFrameLeavesNoFontOrContextBehind)
@@ -183,7 +184,7 @@ TEST_F(TextDrawing, GdiTextEveryFrameLeavesNoFontOrContextBehind)
         DrawGdiText(100, 300, "SCORE 00000100", CYAN, 64, MINCHO_FACE, 0);
     }
     EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
-    EXPECT_EQ(backBuffer->openContext, nullptr);
+    EXPECT_FALSE(testing_controls::SurfaceContextOut(backBuffer));
 }
 
 TEST_F(TextDrawing, GdiTextAsksForItalicsOnlyWhenTold)
@@ -237,14 +238,14 @@ TEST_P(GdiTextWithoutContext, DrawsNothingAndDeletesItsFont)
 {
     bool lost = GetParam();
     if (lost) {
-        backBuffer->lost = true;
+        testing_controls::SetSurfaceLost(backBuffer, true);
     } else {
-        testing_controls::FailOperation("GetDC", DDERR_SURFACEBUSY);
+        testing_controls::FailOperation(testing_controls::FailurePoint::GetDC, DDERR_SURFACEBUSY);
     }
     DrawGdiText(30, 180, "Game Over", CYAN, 128, MINCHO_FACE, 0);
     EXPECT_EQ(CountSurfaceIndex(backBuffer, SCREEN, UNDER), SCREEN_PIXELS);
     EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
-    backBuffer->lost = false;
+    testing_controls::SetSurfaceLost(backBuffer, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(RefusedOrLost, GdiTextWithoutContext, ::testing::Bool());

@@ -165,7 +165,7 @@ TEST(MainWindowTest, ClockStandsStillWhilePaused)
 }
 
 struct FailureCase {
-    const char* operation;
+    testing_controls::FailurePoint operation;
     int callsBefore;
     const char* boxText;  // null: no box
 };
@@ -173,22 +173,23 @@ struct FailureCase {
 TEST(MainWindowTest, AFailedSetUpEndsWithExitCode1)
 {
     const FailureCase cases[] = {
-        {"RegisterClassA", 0, nullptr},
-        {"CreateWindowExA", 0, nullptr},
-        {"DirectDrawCreateEx", 0, "DirectDrawCreateEx FAILED"},
-        {"SetCooperativeLevel", 0, "SetCooperativeLevel FAILED"},
-        {"SetDisplayMode", 0, "SetDisplayMode FAILED"},
-        {"CreateSurface", 0, "CreateSurface FAILED"},
-        {"GetAttachedSurface", 0, "GetAttachedSurface FAILED"},
-        {"CreatePalette", 0, "DDLoadPalette FAILED"},
-        {"SetPalette", 0, "SetPalette FAILED"},
-        {"CreateSurface", 1, "DDLoadBitmap BackImage FAILED"},
-        {"CreateSurface", 2, "DDLoadBitmap Strings FAILED"},
-        {"CreateSurface", 3, "DDLoadBitmap Title FAILED"},
-        {"CreateSurface", 4, "DDLoadBitmap Char FAILED"},
+        {testing_controls::FailurePoint::RegisterClassA, 0, nullptr},
+        {testing_controls::FailurePoint::CreateWindowExA, 0, nullptr},
+        {testing_controls::FailurePoint::DirectDrawCreateEx, 0, "DirectDrawCreateEx FAILED"},
+        {testing_controls::FailurePoint::SetCooperativeLevel, 0, "SetCooperativeLevel FAILED"},
+        {testing_controls::FailurePoint::SetDisplayMode, 0, "SetDisplayMode FAILED"},
+        {testing_controls::FailurePoint::CreateSurface, 0, "CreateSurface FAILED"},
+        {testing_controls::FailurePoint::GetAttachedSurface, 0, "GetAttachedSurface FAILED"},
+        {testing_controls::FailurePoint::CreatePalette, 0, "DDLoadPalette FAILED"},
+        {testing_controls::FailurePoint::SetPalette, 0, "SetPalette FAILED"},
+        {testing_controls::FailurePoint::CreateSurface, 1, "DDLoadBitmap BackImage FAILED"},
+        {testing_controls::FailurePoint::CreateSurface, 2, "DDLoadBitmap Strings FAILED"},
+        {testing_controls::FailurePoint::CreateSurface, 3, "DDLoadBitmap Title FAILED"},
+        {testing_controls::FailurePoint::CreateSurface, 4, "DDLoadBitmap Char FAILED"},
     };
     for (const FailureCase& c : cases) {
-        std::string trace = std::string(c.operation) + " after " + std::to_string(c.callsBefore);
+        std::string trace = "failure point " + std::to_string(static_cast<int>(c.operation)) +
+                            " after " + std::to_string(c.callsBefore);
         SCOPED_TRACE(trace);
         bool ran = false;
         int code = frames::RunProgram(

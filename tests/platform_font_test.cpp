@@ -110,7 +110,8 @@ protected:
         description.dwHeight = TARGET_HEIGHT;
         description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
         ASSERT_EQ(ddraw->CreateSurface(&description, &target, nullptr), S_OK);
-        std::fill(target->pixels.begin(), target->pixels.end(), SENTINEL);
+        std::fill(testing_controls::SurfaceMemory(target).begin(),
+                  testing_controls::SurfaceMemory(target).end(), SENTINEL);
         gdiObjectsBefore = testing_controls::LiveGdiObjects();
     }
 
@@ -193,12 +194,13 @@ TEST_F(FontTest, OnlyTheNearestIndexOfTheTextColourIsWritten)
 {
     const COLORREF nearCyan = RGB(12, 240, 250);
     for (COLORREF colour : {TEXT_COLOUR, nearCyan}) {
-        std::fill(target->pixels.begin(), target->pixels.end(), SENTINEL);
+        std::fill(testing_controls::SurfaceMemory(target).begin(),
+                  testing_controls::SurfaceMemory(target).end(), SENTINEL);
         DrawOnTarget(30, 180, "Game Over", colour, 128);
         DrawOnTarget(100, 300, "SCORE 00000100", colour, 64);
         int strokes = 0;
         int foreign = 0;
-        for (BYTE pixel : target->pixels) {
+        for (BYTE pixel : testing_controls::SurfaceMemory(target)) {
             strokes += pixel == TEXT_INDEX;
             foreign += pixel != TEXT_INDEX && pixel != SENTINEL;
         }
@@ -245,7 +247,7 @@ TEST_F(FontTest, ModeAndColourSettersAnswerThePreviousValue)
 
 TEST_F(FontTest, WithoutAFontTheDefaultFaceDraws)
 {
-    testing_controls::FailOperation("CreateFontIndirectA", E_FAIL);
+    testing_controls::FailOperation(testing_controls::FailurePoint::CreateFontIndirectA, E_FAIL);
     LOGFONTA description = Description(128);
     EXPECT_EQ(CreateFontIndirectA(&description), nullptr);
     EXPECT_EQ(CreateFontIndirectA(nullptr), nullptr);
@@ -255,7 +257,7 @@ TEST_F(FontTest, WithoutAFontTheDefaultFaceDraws)
     SetTextColor(context, TEXT_COLOUR);
     EXPECT_TRUE(TextOutA(context, 0, 0, "Game Over", 9));
     target->ReleaseDC(context);
-    Ink ink = InkOf(target->pixels, TARGET_WIDTH);
+    Ink ink = InkOf(testing_controls::SurfaceMemory(target), TARGET_WIDTH);
     EXPECT_GT(ink.count, 0);
     EXPECT_LT(ink.bottom, 16) << "the default cell is 16 pixels high";
 }
@@ -408,15 +410,16 @@ TEST_F(FontTest, FontsMadeEveryFrameLeaveNothingBehind)
     DrawOnTarget(30, 180, "Game Over", TEXT_COLOUR, 128);
     DrawOnTarget(100, 300, "SCORE 00000100", TEXT_COLOUR, 64);
     const int facesOpened = platform::OpenFaceCount();
-    const std::vector<BYTE> firstFrame = target->pixels;
+    const std::vector<BYTE> firstFrame = testing_controls::SurfaceMemory(target);
     for (int frame = 0; frame < FRAMES; ++frame) {
-        std::fill(target->pixels.begin(), target->pixels.end(), SENTINEL);
+        std::fill(testing_controls::SurfaceMemory(target).begin(),
+                  testing_controls::SurfaceMemory(target).end(), SENTINEL);
         DrawOnTarget(30, 180, "Game Over", TEXT_COLOUR, 128);
         DrawOnTarget(100, 300, "SCORE 00000100", TEXT_COLOUR, 64);
     }
-    EXPECT_EQ(target->pixels, firstFrame);
+    EXPECT_EQ(testing_controls::SurfaceMemory(target), firstFrame);
     EXPECT_EQ(platform::OpenFaceCount(), facesOpened);
     EXPECT_EQ(testing_controls::LiveGdiObjects(), gdiObjectsBefore);
-    EXPECT_EQ(target->openContext, nullptr);
+    EXPECT_FALSE(testing_controls::SurfaceContextOut(target));
 }
 }  // namespace

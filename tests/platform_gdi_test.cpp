@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         testing_controls::ResetPlatform();
-        platform::ResetSurfaces();
         char pattern[] = "/tmp/torvak_gdi_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
@@ -153,11 +152,11 @@ TEST_F(GdiTest, PixelsTakeTheNearestDisplayEntryLowestOnATie)
     for (const NearestCase& nearest : cases) {
         SCOPED_TRACE(nearest.colour);
         EXPECT_EQ(platform::NearestDisplayIndex(nearest.colour), nearest.index);
-        COLORREF entry =
-            RGB(palette->entries[nearest.index].peRed, palette->entries[nearest.index].peGreen,
-                palette->entries[nearest.index].peBlue);
+        COLORREF entry = RGB(testing_controls::PaletteEntries(palette)[nearest.index].peRed,
+                             testing_controls::PaletteEntries(palette)[nearest.index].peGreen,
+                             testing_controls::PaletteEntries(palette)[nearest.index].peBlue);
         EXPECT_EQ(SetPixel(context, 639, 479, nearest.colour), entry);
-        EXPECT_EQ(back->pixels[640 * 480 - 1], nearest.index);
+        EXPECT_EQ(testing_controls::SurfaceMemory(back)[640 * 480 - 1], nearest.index);
         EXPECT_EQ(GetPixel(context, 639, 479), entry);
     }
     for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {640, 0}, {0, 480}}) {
@@ -172,21 +171,22 @@ TEST_F(GdiTest, WithoutADisplayPaletteEveryColourIsBlackIndexZero)
     ASSERT_EQ(primary->SetPalette(nullptr), S_OK);
     HDC context = nullptr;
     ASSERT_EQ(back->GetDC(&context), S_OK);
-    back->pixels[0] = 77;
+    testing_controls::SurfaceMemory(back)[0] = 77;
     EXPECT_EQ(platform::NearestDisplayIndex(WHITE), 0);
     EXPECT_EQ(SetPixel(context, 0, 0, WHITE), RGB(0, 0, 0));
-    EXPECT_EQ(back->pixels[0], 0);
+    EXPECT_EQ(testing_controls::SurfaceMemory(back)[0], 0);
     EXPECT_EQ(GetPixel(context, 0, 0), RGB(0, 0, 0));
     EXPECT_EQ(back->ReleaseDC(context), S_OK);
 }
 
 // The surface's pixels row by row, without what pads each row to its pitch.
-std::vector<BYTE> Visible(const IDirectDrawSurface7& surface)
+std::vector<BYTE> Visible(const IDirectDrawSurface7* surface)
 {
+    testing_controls::SurfaceShape shape = testing_controls::ShapeOf(surface);
     std::vector<BYTE> pixels;
-    for (int y = 0; y < surface.height; ++y) {
-        auto row = surface.pixels.begin() + y * surface.pitch;
-        pixels.insert(pixels.end(), row, row + surface.width);
+    for (int y = 0; y < shape.height; ++y) {
+        auto row = testing_controls::SurfaceMemory(surface).begin() + y * shape.pitch;
+        pixels.insert(pixels.end(), row, row + shape.width);
     }
     return pixels;
 }
@@ -226,7 +226,7 @@ TEST_F(GdiTest, StretchBltSamplesNearestAndMapsColoursToTheDisplay)
                                area.top, area.right, area.bottom, SRCCOPY));
         EXPECT_EQ(surface->ReleaseDC(context), S_OK);
         EXPECT_TRUE(DeleteDC(memory));
-        EXPECT_EQ(Visible(*surface), stretch.expected);
+        EXPECT_EQ(Visible(surface), stretch.expected);
     }
     EXPECT_TRUE(DeleteObject(bitmap));
 }
@@ -248,7 +248,8 @@ TEST_F(GdiTest, StretchBltRefusesWhatItCannotCopy)
     EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 0, 0, 0, 2, SRCCOPY));
     EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 0, 0, 4, 2, 0x00EE0086));
     EXPECT_FALSE(StretchBlt(memory, 0, 0, 4, 2, context, 0, 0, 4, 2, SRCCOPY));
-    EXPECT_TRUE(std::all_of(surface->pixels.begin(), surface->pixels.end(),
+    EXPECT_TRUE(std::all_of(testing_controls::SurfaceMemory(surface).begin(),
+                            testing_controls::SurfaceMemory(surface).end(),
                             [](BYTE pixel) { return pixel == 0; }));
 
     EXPECT_EQ(surface->ReleaseDC(context), S_OK);
@@ -355,17 +356,21 @@ TEST_F(GdiTest, EachOperationCanBeMadeToFail)
     SelectObject(memory, bitmap);
     HDC context = nullptr;
     ASSERT_EQ(back->GetDC(&context), S_OK);
-    const std::pair<const char*, std::function<bool()>> calls[] = {
-        {"LoadImageA", [] { return LoadSmallFromResource() == nullptr; }},
-        {"CreateCompatibleDC", [] { return CreateCompatibleDC(nullptr) == nullptr; }},
-        {"StretchBlt",
+    const std::pair<testing_controls::FailurePoint, std::function<bool()>> calls[] = {
+        {testing_controls::FailurePoint::LoadImageA,
+         [] { return LoadSmallFromResource() == nullptr; }},
+        {testing_controls::FailurePoint::CreateCompatibleDC,
+         [] { return CreateCompatibleDC(nullptr) == nullptr; }},
+        {testing_controls::FailurePoint::StretchBlt,
          [&] { return !StretchBlt(context, 0, 0, 4, 2, memory, 0, 0, 4, 2, SRCCOPY); }},
-        {"GetPixel", [&] { return GetPixel(context, 0, 0) == CLR_INVALID; }},
-        {"SetPixel", [&] { return SetPixel(context, 0, 0, WHITE) == CLR_INVALID; }},
+        {testing_controls::FailurePoint::GetPixel,
+         [&] { return GetPixel(context, 0, 0) == CLR_INVALID; }},
+        {testing_controls::FailurePoint::SetPixel,
+         [&] { return SetPixel(context, 0, 0, WHITE) == CLR_INVALID; }},
     };
     for (const auto& [name, fails] : calls) {
         testing_controls::FailOperation(name, E_FAIL);
-        EXPECT_TRUE(fails()) << name;
+        EXPECT_TRUE(fails()) << static_cast<int>(name);
         testing_controls::ClearFailures();
     }
     EXPECT_EQ(back->ReleaseDC(context), S_OK);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/faults.h"
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/test_controls.h"
 
@@ -58,18 +58,19 @@ TEST_F(KernelTest, EachDebuggerTextIsOneUnchangedLine)
 TEST_F(KernelTest, MadeFailureStartsAfterItsCountdownAndEndsWhenCleared)
 {
     const HRESULT CODE = DDERR_INVALIDMODE;
-    testing_controls::FailOperation("SetDisplayMode", CODE, 2);
+    testing_controls::FailOperation(testing_controls::FailurePoint::SetDisplayMode, CODE, 2);
     std::vector<bool> fails;
     HRESULT code = S_OK;
     for (int call = 0; call < 4; ++call) {
-        fails.push_back(platform::OperationFails("SetDisplayMode", &code));
+        fails.push_back(host::MadeFailure(host::FailurePoint::SetDisplayMode, nullptr, &code));
     }
     EXPECT_EQ(fails, (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(code, CODE);
-    EXPECT_FALSE(platform::OperationFails("CreateSurface", &code)) << "other names unaffected";
+    EXPECT_FALSE(host::MadeFailure(host::FailurePoint::CreateSurface, nullptr, &code))
+        << "other points unaffected";
 
     testing_controls::ClearFailures();
-    EXPECT_FALSE(platform::OperationFails("SetDisplayMode", &code));
+    EXPECT_FALSE(host::MadeFailure(host::FailurePoint::SetDisplayMode, nullptr, &code));
 }
 
 TEST_F(KernelTest, LinkedBitmapsAreThePackedFilesUnderTheirNames)
@@ -131,7 +132,7 @@ TEST_F(KernelTest, TestResourcesStandInForTheLinkedOnesUntilReset)
     EXPECT_EQ(
         std::memcmp(LockResource(LoadResource(nullptr, resource)), bytes.data(), bytes.size()), 0);
 
-    testing_controls::FailOperation("LockResource", S_OK);
+    testing_controls::FailOperation(testing_controls::FailurePoint::LockResource, S_OK);
     EXPECT_EQ(LockResource(LoadResource(nullptr, resource)), nullptr);
 
     testing_controls::SetResources({});

@@ -279,12 +279,12 @@ TEST_F(MessagesTest, WindowMakingRefusals)
         nullptr)
         << "an unregistered class";
 
-    testing_controls::FailOperation("CreateWindowExA", E_FAIL);
+    testing_controls::FailOperation(testing_controls::FailurePoint::CreateWindowExA, E_FAIL);
     EXPECT_EQ(
         CreateWindowExA(0, "TORVAK", "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr),
         nullptr);
     windowClass.lpszClassName = "SECOND";
-    testing_controls::FailOperation("RegisterClassA", E_FAIL, 1);
+    testing_controls::FailOperation(testing_controls::FailurePoint::RegisterClassA, E_FAIL, 1);
     EXPECT_NE(RegisterClassA(&windowClass), 0) << "the first call still succeeds";
     windowClass.lpszClassName = "THIRD";
     EXPECT_EQ(RegisterClassA(&windowClass), 0);

@@ -17,9 +17,9 @@
 
 namespace {
 
-using platform::PICTURE_HEIGHT;
-using platform::PICTURE_WIDTH;
-
+// The one display mode's picture.
+constexpr int PICTURE_WIDTH = 640;
+constexpr int PICTURE_HEIGHT = 480;
 constexpr std::uint32_t UNTOUCHED = 0xDEADBEEFu;
 constexpr int PALETTE_SIZE = 256;
 constexpr int SOURCE_PADDING = 24;
@@ -118,7 +118,8 @@ TEST_P(ConvertPictureAt, WritesEveryBlockThroughThePaletteAndNothingElse)
     const int destPixelsPerRow = width + layout.paddingPixels;
     std::vector<std::uint32_t> dest(static_cast<std::size_t>(destPixelsPerRow) * height, UNTOUCHED);
 
-    platform::ConvertPicture(picture.data(), sourcePitch, palette.data(), layout.scale, dest.data(),
+    platform::ConvertPicture({picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, sourcePitch},
+                             palette.data(), layout.scale, dest.data(),
                              destPixelsPerRow * static_cast<int>(sizeof(std::uint32_t)));
 
     int wrong = 0;
@@ -149,12 +150,12 @@ TEST(ConvertPicture, TakesThePaletteOfEachCall)
     std::vector<PALETTEENTRY> palette = Palette();
     std::vector<std::uint32_t> dest(PICTURE_WIDTH * PICTURE_HEIGHT);
     const int destPitch = PICTURE_WIDTH * static_cast<int>(sizeof(std::uint32_t));
-    platform::ConvertPicture(picture.data(), PICTURE_WIDTH, palette.data(), 1, dest.data(),
-                             destPitch);
+    platform::ConvertPicture({picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
+                             palette.data(), 1, dest.data(), destPitch);
 
     palette[picture[0]] = {1, 2, 3, 0};
-    platform::ConvertPicture(picture.data(), PICTURE_WIDTH, palette.data(), 1, dest.data(),
-                             destPitch);
+    platform::ConvertPicture({picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
+                             palette.data(), 1, dest.data(), destPitch);
     EXPECT_EQ(dest[0], 0xFF010203u);
 }
 
@@ -172,9 +173,10 @@ std::vector<std::uint32_t> DrawnWhole(const std::vector<BYTE>& picture,
                                       const std::vector<PALETTEENTRY>& palette, ViewSize size)
 {
     platform::PictureView view;
-    platform::SizePictureView(view, size.width, size.height);
+    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, size.width, size.height);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
-    platform::DrawPicture(view, picture.data(), PICTURE_WIDTH, palette.data(), pixels.data(),
+    platform::DrawPicture(view, {picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
+                          palette.data(), pixels.data(),
                           size.width * static_cast<int>(sizeof(std::uint32_t)));
     return pixels;
 }
@@ -293,7 +295,7 @@ TEST_P(RedrawAt, ChangedRowsOnlyGiveTheSamePixelsAsDrawingItAll)
     std::vector<BYTE> picture = Picture(PICTURE_WIDTH);
     std::vector<PALETTEENTRY> palette = Palette();
     platform::PictureView view;
-    platform::SizePictureView(view, size.width, size.height);
+    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, size.width, size.height);
     const std::size_t pixelCount = static_cast<std::size_t>(size.width) * size.height;
     std::vector<std::uint32_t> composed(pixelCount, UNTOUCHED);
     std::vector<std::uint32_t> window(pixelCount, UNTOUCHED);
@@ -302,8 +304,8 @@ TEST_P(RedrawAt, ChangedRowsOnlyGiveTheSamePixelsAsDrawingItAll)
     for (int frame = 0; frame < FRAMES; ++frame) {
         SCOPED_TRACE(frame);
         const std::vector<platform::ShownRect>& rects = platform::DrawPicture(
-            view, picture.data(), PICTURE_WIDTH, palette.data(), composed.data(),
-            size.width * static_cast<int>(sizeof(std::uint32_t)));
+            view, {picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH}, palette.data(),
+            composed.data(), size.width * static_cast<int>(sizeof(std::uint32_t)));
         CopyRects(rects, composed, size, window);
         ASSERT_TRUE(window == DrawnWhole(picture, palette, size));
         ChangePicture(random, picture, palette);
@@ -316,12 +318,12 @@ TEST_P(RedrawAt, AnUnchangedPictureDrawsNothingAndOnePixelLittle)
     std::vector<BYTE> picture = Picture(PICTURE_WIDTH);
     const std::vector<PALETTEENTRY> palette = Palette();
     platform::PictureView view;
-    platform::SizePictureView(view, size.width, size.height);
+    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, size.width, size.height);
     std::vector<std::uint32_t> composed(static_cast<std::size_t>(size.width) * size.height);
     auto draw = [&] {
-        return platform::DrawPicture(view, picture.data(), PICTURE_WIDTH, palette.data(),
-                                     composed.data(),
-                                     size.width * static_cast<int>(sizeof(std::uint32_t)));
+        return platform::DrawPicture(
+            view, {picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH}, palette.data(),
+            composed.data(), size.width * static_cast<int>(sizeof(std::uint32_t)));
     };
     draw();
     EXPECT_TRUE(draw().empty());
@@ -339,7 +341,9 @@ TEST_P(RedrawAt, AnUnchangedPictureDrawsNothingAndOnePixelLittle)
     // Exposed, or a new window surface (sized as before): either way the next frame is whole.
     const std::function<void()> forgets[] = {
         [&] { platform::ForgetDrawnPicture(view); },
-        [&] { platform::SizePictureView(view, size.width, size.height); },
+        [&] {
+            platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, size.width, size.height);
+        },
     };
     for (const std::function<void()>& forget : forgets) {
         forget();

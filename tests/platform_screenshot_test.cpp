@@ -96,7 +96,7 @@ protected:
     std::string Save() { return SaveTo(folder); }
     std::string SaveTo(const std::filesystem::path& where)
     {
-        return screenshot::SaveIn(where, WHEN, picture.pixels.data(), PITCH,
+        return screenshot::SaveIn(where, WHEN, {picture.pixels.data(), WIDTH, HEIGHT, PITCH},
                                   picture.palette.data());
     }
 

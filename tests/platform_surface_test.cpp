@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         testing_controls::ResetPlatform();
-        platform::ResetSurfaces();
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = DefWindowProcA;
         windowClass.lpszClassName = "TORVAK";
@@ -98,7 +97,6 @@ protected:
         EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 0);
         EXPECT_EQ(testing_controls::LiveGdiObjects(), 0);
         testing_controls::ResetPlatform();
-        platform::ResetSurfaces();
     }
 
     IDirectDrawSurface7* MakeOffscreen(DWORD width, DWORD height)
@@ -118,7 +116,8 @@ protected:
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 5; ++x) {
                 bool corner = (x == 0 || x == 4) && (y == 0 || y == 2);
-                sprite->pixels[y * sprite->pitch + x] =
+                testing_controls::SurfaceMemory(
+                    sprite)[y * testing_controls::ShapeOf(sprite).pitch + x] =
                     corner ? KEY : static_cast<BYTE>(10 * y + x + 20);
             }
         }
@@ -222,28 +221,30 @@ TEST_F(SurfaceTest, BltFastCopiesUnclippedOrRefusesAndCopiesNothing)
     };
     IDirectDrawSurface7* sprite = MakeSprite();
     IDirectDrawSurface7* dest = MakeOffscreen(7, 6);
-    ASSERT_EQ(sprite->pitch, 8);
-    ASSERT_EQ(dest->pitch, 8);
+    ASSERT_EQ(testing_controls::ShapeOf(sprite).pitch, 8);
+    ASSERT_EQ(testing_controls::ShapeOf(dest).pitch, 8);
     for (const BltCase& blt : cases) {
         SCOPED_TRACE(blt.name);
-        std::fill(dest->pixels.begin(), dest->pixels.end(), DEST_BACKGROUND);
+        std::fill(testing_controls::SurfaceMemory(dest).begin(),
+                  testing_controls::SurfaceMemory(dest).end(), DEST_BACKGROUND);
         RECT rect = blt.rect;
         ASSERT_EQ(dest->BltFast(blt.x, blt.y, sprite, &rect, blt.flags), blt.expected);
 
-        std::vector<BYTE> expected(dest->pixels.size(), DEST_BACKGROUND);
+        std::vector<BYTE> expected(testing_controls::SurfaceMemory(dest).size(), DEST_BACKGROUND);
         if (blt.expected == S_OK) {
             for (LONG sy = rect.top; sy < rect.bottom; ++sy) {
                 for (LONG sx = rect.left; sx < rect.right; ++sx) {
-                    BYTE pixel = sprite->pixels[sy * sprite->pitch + sx];
+                    BYTE pixel = testing_controls::SurfaceMemory(
+                        sprite)[sy * testing_controls::ShapeOf(sprite).pitch + sx];
                     bool skipped = blt.flags == DDBLTFAST_SRCCOLORKEY && pixel == KEY;
                     if (!skipped) {
-                        expected[(blt.y + sy - rect.top) * dest->pitch + blt.x + sx - rect.left] =
-                            pixel;
+                        expected[(blt.y + sy - rect.top) * testing_controls::ShapeOf(dest).pitch +
+                                 blt.x + sx - rect.left] = pixel;
                     }
                 }
             }
         }
-        EXPECT_EQ(dest->pixels, expected);
+        EXPECT_EQ(testing_controls::SurfaceMemory(dest), expected);
     }
 }
 
@@ -251,28 +252,30 @@ TEST_F(SurfaceTest, ColourFillUsesTheLowEightBits)
 {
     DDBLTFX effects = FillEffects(0x1280);
     EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects), S_OK);
-    EXPECT_TRUE(std::all_of(back->pixels.begin(), back->pixels.end(),
+    EXPECT_TRUE(std::all_of(testing_controls::SurfaceMemory(back).begin(),
+                            testing_controls::SurfaceMemory(back).end(),
                             [](BYTE pixel) { return pixel == 0x80; }));
 
     effects = FillEffects(3);
     effects.dwSize = 100;
     EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects),
               DDERR_INVALIDPARAMS);
-    EXPECT_EQ(back->pixels[0], 0x80) << "a refused fill writes nothing";
+    EXPECT_EQ(testing_controls::SurfaceMemory(back)[0], 0x80) << "a refused fill writes nothing";
 }
 
 TEST_F(SurfaceTest, FlipExchangesThePixelMemoryAndShowsTheNewFront)
 {
     DDBLTFX effects = FillEffects(0x11);
     ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects), S_OK);
-    back->pixels[641] = 0x22;
-    const BYTE* backMemory = back->pixels.data();
-    const BYTE* frontMemory = primary->pixels.data();
+    testing_controls::SurfaceMemory(back)[641] = 0x22;
+    const BYTE* backMemory = testing_controls::SurfaceMemory(back).data();
+    const BYTE* frontMemory = testing_controls::SurfaceMemory(primary).data();
     int framesBefore = testing_controls::FramesShown();
 
     ASSERT_EQ(primary->Flip(nullptr, 0), S_OK);
-    EXPECT_EQ(primary->pixels.data(), backMemory) << "exchanged, not copied";
-    EXPECT_EQ(back->pixels.data(), frontMemory);
+    EXPECT_EQ(testing_controls::SurfaceMemory(primary).data(), backMemory)
+        << "exchanged, not copied";
+    EXPECT_EQ(testing_controls::SurfaceMemory(back).data(), frontMemory);
     EXPECT_EQ(testing_controls::FramesShown(), framesBefore + 1);
     const BYTE* shown = testing_controls::ShownPixels();
     ASSERT_NE(shown, nullptr);
@@ -304,7 +307,7 @@ TEST_F(SurfaceTest, LockGivesTheFirstPixelAndExcludesASecondAccess)
     DDSURFACEDESC2 description{};
     description.dwSize = sizeof description;
     ASSERT_EQ(back->Lock(nullptr, &description, 0, nullptr), S_OK);
-    EXPECT_EQ(description.lpSurface, back->pixels.data());
+    EXPECT_EQ(description.lpSurface, testing_controls::SurfaceMemory(back).data());
     EXPECT_EQ(description.lPitch, 640);
     EXPECT_EQ(description.dwWidth, 640u);
     EXPECT_EQ(description.dwHeight, 480u);
@@ -320,7 +323,7 @@ TEST_F(SurfaceTest, LockGivesTheFirstPixelAndExcludesASecondAccess)
 
     ASSERT_EQ(back->GetDC(&context), S_OK);
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(context->surface, back);
+    EXPECT_TRUE(testing_controls::SurfaceContextOut(back));
     HDC secondContext = nullptr;
     EXPECT_EQ(back->GetDC(&secondContext), DDERR_SURFACEBUSY);
     EXPECT_EQ(back->Lock(nullptr, &second, 0, nullptr), DDERR_SURFACEBUSY);
@@ -352,15 +355,18 @@ TEST_F(SurfaceTest, EveryCallOnALostSurfaceAnswersLostUntilRestored)
     DDSURFACEDESC2 description{};
     description.dwSize = sizeof description;
     HDC context = nullptr;
-    const std::pair<const char*, std::function<HRESULT()>> calls[] = {
-        {"BltFast", [&] { return back->BltFast(0, 0, sprite, &rect, 1); }},
-        {"Blt", [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
-        {"Flip", [&] { return primary->Flip(nullptr, 0); }},
-        {"Lock", [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
-        {"GetDC", [&] { return sprite->GetDC(&context); }},
+    const std::pair<testing_controls::FailurePoint, std::function<HRESULT()>> calls[] = {
+        {testing_controls::FailurePoint::BltFast,
+         [&] { return back->BltFast(0, 0, sprite, &rect, 1); }},
+        {testing_controls::FailurePoint::Blt,
+         [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
+        {testing_controls::FailurePoint::Flip, [&] { return primary->Flip(nullptr, 0); }},
+        {testing_controls::FailurePoint::Lock,
+         [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
+        {testing_controls::FailurePoint::GetDC, [&] { return sprite->GetDC(&context); }},
     };
     for (const auto& [name, call] : calls) {
-        EXPECT_EQ(call(), DDERR_SURFACELOST) << name;
+        EXPECT_EQ(call(), DDERR_SURFACELOST) << static_cast<int>(name);
     }
 
     testing_controls::SetRestoreFails(true);
@@ -374,11 +380,12 @@ TEST_F(SurfaceTest, EveryCallOnALostSurfaceAnswersLostUntilRestored)
         << "the source is still lost";
     ASSERT_EQ(sprite->Restore(), S_OK);
     EXPECT_EQ(sprite->Restore(), S_OK) << "restoring a surface that is not lost changes nothing";
-    BYTE garbage = back->pixels[0];
+    BYTE garbage = testing_controls::SurfaceMemory(back)[0];
     EXPECT_NE(garbage, 0) << "the back buffer held zeros before it was lost";
-    EXPECT_TRUE(std::all_of(back->pixels.begin(), back->pixels.end(), [garbage](BYTE pixel) {
-        return pixel == garbage;
-    })) << "the back buffer came back with the primary, filled with one garbage byte";
+    EXPECT_TRUE(std::all_of(testing_controls::SurfaceMemory(back).begin(),
+                            testing_controls::SurfaceMemory(back).end(),
+                            [garbage](BYTE pixel) { return pixel == garbage; }))
+        << "the back buffer came back with the primary, filled with one garbage byte";
     EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
 
     testing_controls::LoseAllSurfaces();
@@ -393,19 +400,19 @@ TEST_F(SurfaceTest, RestoreKeepsThePaletteAndTheKey)
     testing_controls::LoseAllSurfaces();
     ASSERT_EQ(primary->Restore(), S_OK);
     ASSERT_EQ(sprite->Restore(), S_OK);
-    BYTE garbage = sprite->pixels[0];
+    BYTE garbage = testing_controls::SurfaceMemory(sprite)[0];
     EXPECT_NE(garbage, KEY);
-    EXPECT_EQ(platform::DisplayPalette(), palette->entries);
+    EXPECT_EQ(platform::DisplayPalette(), testing_controls::PaletteEntries(palette));
 
     // Redrawn as a reload would, the sprite still leaves its key pixels out.
-    sprite->pixels[0] = KEY;
-    sprite->pixels[1] = 50;
+    testing_controls::SurfaceMemory(sprite)[0] = KEY;
+    testing_controls::SurfaceMemory(sprite)[1] = 50;
     IDirectDrawSurface7* dest = MakeOffscreen(2, 1);
-    dest->pixels[0] = DEST_BACKGROUND;
+    testing_controls::SurfaceMemory(dest)[0] = DEST_BACKGROUND;
     RECT rect{0, 0, 2, 1};
     ASSERT_EQ(dest->BltFast(0, 0, sprite, &rect, DDBLTFAST_SRCCOLORKEY), S_OK);
-    EXPECT_EQ(dest->pixels[0], DEST_BACKGROUND);
-    EXPECT_EQ(dest->pixels[1], 50);
+    EXPECT_EQ(testing_controls::SurfaceMemory(dest)[0], DEST_BACKGROUND);
+    EXPECT_EQ(testing_controls::SurfaceMemory(dest)[1], 50);
 }
 
 TEST_F(SurfaceTest, BusySurfaceAnswersStillDrawingForItsNextCalls)
@@ -416,7 +423,7 @@ TEST_F(SurfaceTest, BusySurfaceAnswersStillDrawingForItsNextCalls)
     EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), S_OK);
-    EXPECT_EQ(back->pixels[1], sprite->pixels[1]);
+    EXPECT_EQ(testing_controls::SurfaceMemory(back)[1], testing_controls::SurfaceMemory(sprite)[1]);
 
     DDBLTFX effects = FillEffects(9);
     testing_controls::MakeSurfaceBusy(back, 3);
@@ -424,7 +431,7 @@ TEST_F(SurfaceTest, BusySurfaceAnswersStillDrawingForItsNextCalls)
               DDERR_WASSTILLDRAWING);
     EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects), S_OK)
         << "waiting sits out the busy calls";
-    EXPECT_EQ(back->pixels[0], 9);
+    EXPECT_EQ(testing_controls::SurfaceMemory(back)[0], 9);
     EXPECT_EQ(back->BltFast(0, 0, sprite, &rect, 0), S_OK);
 
     testing_controls::MakeSurfaceBusy(primary, 1);
@@ -444,7 +451,7 @@ TEST_F(SurfaceTest, ResetForgetsLossBusinessAndFailingRestores)
     testing_controls::MakeSurfaceBusy(primary, 5);
     testing_controls::SetRestoreFails(true);
     testing_controls::SetSurfaceRestoreFails(primary, true);
-    platform::ResetSurfaces();
+    testing_controls::ResetPlatform();
     EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
     testing_controls::LoseAllSurfaces();
     EXPECT_EQ(primary->Restore(), S_OK);
@@ -464,26 +471,33 @@ TEST_F(SurfaceTest, EachOperationCanBeMadeToFail)
     HDC memory = CreateCompatibleDC(nullptr);
     HDC context = memory;
     IDirectDrawPalette* made = palette;
-    const std::pair<const char*, std::function<HRESULT()>> calls[] = {
-        {"SetCooperativeLevel",
+    const std::pair<testing_controls::FailurePoint, std::function<HRESULT()>> calls[] = {
+        {testing_controls::FailurePoint::SetCooperativeLevel,
          [&] { return ddraw->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE); }},
-        {"SetDisplayMode", [&] { return ddraw->SetDisplayMode(640, 480, 8, 0, 0); }},
-        {"CreatePalette",
+        {testing_controls::FailurePoint::SetDisplayMode,
+         [&] { return ddraw->SetDisplayMode(640, 480, 8, 0, 0); }},
+        {testing_controls::FailurePoint::CreatePalette,
          [&] { return ddraw->CreatePalette(DDPCAPS_8BIT, entries, &made, nullptr); }},
-        {"GetAttachedSurface", [&] { return primary->GetAttachedSurface(&caps, &attached); }},
-        {"SetPalette", [&] { return primary->SetPalette(palette); }},
-        {"SetColorKey", [&] { return sprite->SetColorKey(DDCKEY_SRCBLT, &key); }},
-        {"BltFast", [&] { return back->BltFast(0, 0, sprite, &rect, 0); }},
-        {"Blt", [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
-        {"Flip", [&] { return primary->Flip(nullptr, 0); }},
-        {"Restore", [&] { return primary->Restore(); }},
-        {"Lock", [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
-        {"GetSurfaceDesc", [&] { return sprite->GetSurfaceDesc(&description); }},
-        {"GetDC", [&] { return sprite->GetDC(&context); }},
+        {testing_controls::FailurePoint::GetAttachedSurface,
+         [&] { return primary->GetAttachedSurface(&caps, &attached); }},
+        {testing_controls::FailurePoint::SetPalette, [&] { return primary->SetPalette(palette); }},
+        {testing_controls::FailurePoint::SetColorKey,
+         [&] { return sprite->SetColorKey(DDCKEY_SRCBLT, &key); }},
+        {testing_controls::FailurePoint::BltFast,
+         [&] { return back->BltFast(0, 0, sprite, &rect, 0); }},
+        {testing_controls::FailurePoint::Blt,
+         [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
+        {testing_controls::FailurePoint::Flip, [&] { return primary->Flip(nullptr, 0); }},
+        {testing_controls::FailurePoint::Restore, [&] { return primary->Restore(); }},
+        {testing_controls::FailurePoint::Lock,
+         [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
+        {testing_controls::FailurePoint::GetSurfaceDesc,
+         [&] { return sprite->GetSurfaceDesc(&description); }},
+        {testing_controls::FailurePoint::GetDC, [&] { return sprite->GetDC(&context); }},
     };
     for (const auto& [name, call] : calls) {
         testing_controls::FailOperation(name, MADE_FAILURE);
-        EXPECT_EQ(call(), MADE_FAILURE) << name;
+        EXPECT_EQ(call(), MADE_FAILURE) << static_cast<int>(name);
         testing_controls::ClearFailures();
     }
     EXPECT_EQ(attached, nullptr);
@@ -491,12 +505,13 @@ TEST_F(SurfaceTest, EachOperationCanBeMadeToFail)
     EXPECT_EQ(context, nullptr);
     EXPECT_TRUE(DeleteDC(memory));
 
-    testing_controls::FailOperation("CreateSurface", MADE_FAILURE);
+    testing_controls::FailOperation(testing_controls::FailurePoint::CreateSurface, MADE_FAILURE);
     DDSURFACEDESC2 offscreenDescription = OffscreenDescription(4, 4);
     IDirectDrawSurface7* surface = back;
     EXPECT_EQ(ddraw->CreateSurface(&offscreenDescription, &surface, nullptr), MADE_FAILURE);
     EXPECT_EQ(surface, nullptr);
-    testing_controls::FailOperation("DirectDrawCreateEx", MADE_FAILURE);
+    testing_controls::FailOperation(testing_controls::FailurePoint::DirectDrawCreateEx,
+                                    MADE_FAILURE);
     void* object = ddraw;
     EXPECT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), MADE_FAILURE);
     EXPECT_EQ(object, nullptr);
@@ -519,7 +534,7 @@ TEST_F(SurfaceTest, LiveObjectsCountAFlipChainOnceAndReleasedPalettesDetach)
     palette->Release();
     palette = nullptr;
     EXPECT_EQ(platform::DisplayPalette(), nullptr);
-    EXPECT_EQ(primary->palette, nullptr);
+    EXPECT_EQ(testing_controls::AttachedPalette(primary), nullptr);
     EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 2);
 }
 }  // namespace

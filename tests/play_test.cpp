@@ -276,7 +276,7 @@ TEST_F(PlayTest, FailedBackgroundSkipsTheWholeFrameOfPlay)
     StartGame();
     SetKeyDown(VK_RIGHT, true);
     SetKeyDown(VK_SPACE, true);
-    testing_controls::FailOperation("BltFast", DDERR_INVALIDRECT);
+    testing_controls::FailOperation(testing_controls::FailurePoint::BltFast, DDERR_INVALIDRECT);
     NextFrame(6000);
     EXPECT_DOUBLE_EQ(player.x, 386.0);
     EXPECT_EQ(shot.life, 0);
@@ -346,7 +346,8 @@ TEST_F(PlayTest, RunPlayReportsTheFirstFailedDrawingStep)
         StartGame();
         player.life = c.lifeOfShip;
         if (c.blitsBeforeTheFailure >= 0) {
-            testing_controls::FailOperation("BltFast", DDERR_INVALIDRECT, c.blitsBeforeTheFailure);
+            testing_controls::FailOperation(testing_controls::FailurePoint::BltFast,
+                                            DDERR_INVALIDRECT, c.blitsBeforeTheFailure);
         }
         EXPECT_EQ(RunPlay(window), c.result);
         testing_controls::ClearFailures();

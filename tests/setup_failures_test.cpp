@@ -9,8 +9,10 @@
 #include "tests/support/frame_driver.h"
 
 namespace {
+using testing_controls::FailurePoint;
+
 struct SetUpFailure {
-    const char* operation;
+    FailurePoint operation;
     int callsBefore;
     int step;             // 0: the window, before any display step
     const char* boxText;  // null: no box
@@ -19,30 +21,30 @@ struct SetUpFailure {
 // The bitmap steps fail either when no image loads (the resource and then the file refused) or
 // when the surface for a loaded image cannot be made, which leaves a bitmap to delete.
 constexpr SetUpFailure FAILURES[] = {
-    {"RegisterClassA", 0, 0, nullptr},
-    {"CreateWindowExA", 0, 0, nullptr},
-    {"DirectDrawCreateEx", 0, 1, "DirectDrawCreateEx FAILED"},
-    {"SetCooperativeLevel", 0, 2, "SetCooperativeLevel FAILED"},
-    {"SetDisplayMode", 0, 3, "SetDisplayMode FAILED"},
-    {"CreateSurface", 0, 4, "CreateSurface FAILED"},
-    {"GetAttachedSurface", 0, 5, "GetAttachedSurface FAILED"},
-    {"CreatePalette", 0, 6, "DDLoadPalette FAILED"},
-    {"SetPalette", 0, 7, "SetPalette FAILED"},
-    {"LoadImageA", 0, 8, "DDLoadBitmap BackImage FAILED"},
-    {"CreateSurface", 1, 8, "DDLoadBitmap BackImage FAILED"},
-    {"LoadImageA", 1, 9, "DDLoadBitmap Strings FAILED"},
-    {"CreateSurface", 2, 9, "DDLoadBitmap Strings FAILED"},
-    {"LoadImageA", 2, 10, "DDLoadBitmap Title FAILED"},
-    {"CreateSurface", 3, 10, "DDLoadBitmap Title FAILED"},
-    {"LoadImageA", 3, 11, "DDLoadBitmap Char FAILED"},
-    {"CreateSurface", 4, 11, "DDLoadBitmap Char FAILED"},
+    {FailurePoint::RegisterClassA, 0, 0, nullptr},
+    {FailurePoint::CreateWindowExA, 0, 0, nullptr},
+    {FailurePoint::DirectDrawCreateEx, 0, 1, "DirectDrawCreateEx FAILED"},
+    {FailurePoint::SetCooperativeLevel, 0, 2, "SetCooperativeLevel FAILED"},
+    {FailurePoint::SetDisplayMode, 0, 3, "SetDisplayMode FAILED"},
+    {FailurePoint::CreateSurface, 0, 4, "CreateSurface FAILED"},
+    {FailurePoint::GetAttachedSurface, 0, 5, "GetAttachedSurface FAILED"},
+    {FailurePoint::CreatePalette, 0, 6, "DDLoadPalette FAILED"},
+    {FailurePoint::SetPalette, 0, 7, "SetPalette FAILED"},
+    {FailurePoint::LoadImageA, 0, 8, "DDLoadBitmap BackImage FAILED"},
+    {FailurePoint::CreateSurface, 1, 8, "DDLoadBitmap BackImage FAILED"},
+    {FailurePoint::LoadImageA, 1, 9, "DDLoadBitmap Strings FAILED"},
+    {FailurePoint::CreateSurface, 2, 9, "DDLoadBitmap Strings FAILED"},
+    {FailurePoint::LoadImageA, 2, 10, "DDLoadBitmap Title FAILED"},
+    {FailurePoint::CreateSurface, 3, 10, "DDLoadBitmap Title FAILED"},
+    {FailurePoint::LoadImageA, 3, 11, "DDLoadBitmap Char FAILED"},
+    {FailurePoint::CreateSurface, 4, 11, "DDLoadBitmap Char FAILED"},
 };
 
 TEST(SetUpFailures, LeaveNoObjectBehind)
 {
     for (const SetUpFailure& failure : FAILURES) {
-        SCOPED_TRACE(std::string(failure.operation) + " after " +
-                     std::to_string(failure.callsBefore) + " calls");
+        SCOPED_TRACE("failure point " + std::to_string(static_cast<int>(failure.operation)) +
+                     " after " + std::to_string(failure.callsBefore) + " calls");
         bool looped = false;
         int code = frames::RunProgram(
             [&](int) {

@@ -56,7 +56,7 @@ BYTE RestoredGarbage()
     EXPECT_EQ(directDraw->CreateSurface(&description, &surface, nullptr), S_OK);
     testing_controls::LoseAllSurfaces();
     EXPECT_EQ(surface->Restore(), S_OK);
-    BYTE garbage = surface->pixels[0];
+    BYTE garbage = testing_controls::SurfaceMemory(surface)[0];
     surface->Release();
     directDraw->Release();
     return garbage;

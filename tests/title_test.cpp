@@ -55,7 +55,7 @@ TEST_F(TitleTest, BandsCoverExactlyTheirRectanglesOfTheArt)
 {
     // Art without any key colour shows each band whole, and nothing of it beyond the bands.
     constexpr BYTE ART = 3;
-    ASSERT_NE(titleSurface->sourceKey, ART);
+    ASSERT_NE(testing_controls::SourceKey(titleSurface), ART);
     DDBLTFX effects = {};
     effects.dwSize = sizeof effects;
     effects.dwFillColor = ART;
@@ -142,7 +142,8 @@ TEST_F(TitleTest, AFailedBandBlitSkipsTheKeyPoll)
         testing_controls::SetKeyDown(VK_SPACE, false);
         RunFrame(window);
         testing_controls::SetKeyDown(VK_SPACE, true);
-        testing_controls::FailOperation("BltFast", DDERR_INVALIDRECT, c.blitsBefore);
+        testing_controls::FailOperation(testing_controls::FailurePoint::BltFast, DDERR_INVALIDRECT,
+                                        c.blitsBefore);
         RunFrame(window);
         EXPECT_EQ(scene, SCENE_TITLE);
         testing_controls::ClearFailures();

@@ -32,7 +32,7 @@ bool SameEntry(const PALETTEENTRY& a, const PALETTEENTRY& b)
 bool RampFrom(const IDirectDrawPalette& palette, int first)
 {
     for (int i = first; i < ENTRIES; ++i) {
-        if (!SameEntry(palette.entries[i], ramp[i])) {
+        if (!SameEntry(testing_controls::PaletteEntries(&palette)[i], ramp[i])) {
             return false;
         }
     }
@@ -51,7 +51,8 @@ void TakeRamp()
 {
     testing_controls::SetResources({});
     IDirectDrawPalette* palette = Load(nullptr);
-    std::copy(std::begin(palette->entries), std::end(palette->entries), ramp);
+    const PALETTEENTRY* entries = testing_controls::PaletteEntries(palette);
+    std::copy(entries, entries + std::size(ramp), ramp);
     palette->Release();
 }
 

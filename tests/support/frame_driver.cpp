@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "display/display.h"
@@ -61,13 +63,14 @@ int RunProgram(const IdleTurn& onIdle, const std::function<void()>& prepare, int
 int KeyedCopyMismatches(const IDirectDrawSurface7* sheet, const RECT& source, int x, int y,
                         const ScreenIndex& under)
 {
+    const std::optional<DWORD> key = testing_controls::SourceKey(sheet);
     int mismatches = 0;
     for (int row = source.top; row < source.bottom; ++row) {
         for (int column = source.left; column < source.right; ++column) {
             int screenX = x + column - source.left;
             int screenY = y + row - source.top;
             int sheetIndex = headless::SurfaceIndex(sheet, column, row);
-            bool keyed = sheet->hasSourceKey && static_cast<DWORD>(sheetIndex) == sheet->sourceKey;
+            bool keyed = key && static_cast<DWORD>(sheetIndex) == *key;
             int expected = keyed ? under(screenX, screenY) : sheetIndex;
             mismatches += headless::ShownIndex(screenX, screenY) == expected ? 0 : 1;
         }

@@ -35,10 +35,12 @@ Picture ShownPicture()
 
 Picture SurfacePicture(const IDirectDrawSurface7* surface)
 {
-    if (surface == nullptr || surface->pixels.empty()) {
+    if (surface == nullptr || testing_controls::SurfaceMemory(surface).empty()) {
         return {nullptr, 0, 0, 0};
     }
-    return {surface->pixels.data(), surface->pitch, surface->width, surface->height};
+    testing_controls::SurfaceShape shape = testing_controls::ShapeOf(surface);
+    return {testing_controls::SurfaceMemory(surface).data(), shape.pitch, shape.width,
+            shape.height};
 }
 
 bool Inside(const Picture& picture, int x, int y)

@@ -144,6 +144,7 @@ protected:
             if (done()) return true;
             if (runs::Clock::now() >= end) return false;
             host::PresentPicture(pattern.pixels.data(), screen::PICTURE_WIDTH,
+                                 screen::PICTURE_HEIGHT, screen::PICTURE_WIDTH,
                                  pattern.palette.data());
             std::this_thread::sleep_for(PUMP_INTERVAL);
         }
