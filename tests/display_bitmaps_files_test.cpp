@@ -15,11 +15,10 @@
 #include "display/bitmaps.h"
 #include "display/display.h"
 #include "platform/test_controls.h"
+#include "tests/support/bitmap_bytes.h"
 #include "tests/support/headless_game.h"
 
 namespace {
-using headless::BitmapFile;
-using headless::BitmapHeader;
 using testing_controls::DebugLines;
 using testing_controls::MessageBoxes;
 
@@ -98,7 +97,7 @@ protected:
 
 struct PaletteFile {
     const char* label;
-    BitmapHeader header;
+    bitmap_bytes::Picture header;
     int tableEntries;
     int pixelBytes;
     int cut;  // bytes taken off the end of the file
@@ -108,14 +107,14 @@ struct PaletteFile {
 
 // The fixture tables carry a reserved byte, to show it is kept.
 const PaletteFile PALETTE_FILES[] = {
-    {"full table", {40, 8, 8, 8, 0}, 256, 64, 0, 256, 256},
-    {"sixteen colours then pixels", {40, 8, 8, 4, 0}, 16, 64, 0, 16, 32},
-    {"colours used", {40, 8, 8, 8, 20}, 256, 0, 0, 20, 256},
-    {"more colours than a palette", {40, 8, 8, 8, 100000}, 256, 0, 0, 256, 256},
-    {"24 bits", {40, 8, 8, 24, 0}, 256, 0, 0, 0, 256},
-    {"longer header", {108, 8, 8, 8, 0}, 256, 0, 0, 0, 256},
-    {"table cut short", {40, 8, 8, 8, 0}, 10, 0, 2, 9, 9},
-    {"shorter than its headers", {40, 8, 8, 8, 0}, 0, 0, 30, 0, 0},
+    {"full table", {8, 8, 8, 40, 0, {}, {}}, 256, 64, 0, 256, 256},
+    {"sixteen colours then pixels", {8, 8, 4, 40, 0, {}, {}}, 16, 64, 0, 16, 32},
+    {"colours used", {8, 8, 8, 40, 20, {}, {}}, 256, 0, 0, 20, 256},
+    {"more colours than a palette", {8, 8, 8, 40, 100000, {}, {}}, 256, 0, 0, 256, 256},
+    {"24 bits", {8, 8, 24, 40, 0, {}, {}}, 256, 0, 0, 0, 256},
+    {"longer header", {8, 8, 8, 108, 0, {}, {}}, 256, 0, 0, 0, 256},
+    {"table cut short", {8, 8, 8, 40, 0, {}, {}}, 10, 0, 2, 9, 9},
+    {"shorter than its headers", {8, 8, 8, 40, 0, {}, {}}, 0, 0, 30, 0, 0},
 };
 
 class PaletteFromFile : public FromFiles, public ::testing::WithParamInterface<PaletteFile> {};
@@ -128,7 +127,11 @@ TEST_P(PaletteFromFile, SwapsTheCountedEntriesKeepsTheRestAsReadAndTheRampBeyond
         table.push_back(
             {static_cast<BYTE>(i), 1, static_cast<BYTE>(255 - i), static_cast<BYTE>(i & 7)});
     }
-    std::vector<BYTE> file = BitmapFile(c.header, table, std::vector<BYTE>(c.pixelBytes, 0x5A));
+    bitmap_bytes::Picture header = c.header;
+    header.colours = bitmap_bytes::ColoursOf(table);
+    // Raw bytes after the table, whatever the bit count: the palette reader sees them as entries.
+    std::vector<BYTE> file = bitmap_bytes::File(header);
+    file.insert(file.end(), static_cast<std::size_t>(c.pixelBytes), BYTE{0x5A});
     file.resize(file.size() - static_cast<std::size_t>(c.cut));
     WriteFile("PAL", file);
     window = headless::OpenGameWindow();

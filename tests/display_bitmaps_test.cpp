@@ -7,14 +7,12 @@
 
 #include "display/bitmaps.h"
 #include "display/display.h"
-#include "platform/gdi_objects.h"
 #include "platform/kernel.h"
 #include "platform/test_controls.h"
+#include "tests/support/bitmap_bytes.h"
 #include "tests/support/headless_game.h"
 
 namespace {
-using headless::BitmapHeader;
-using headless::PackedBitmap;
 using headless::SurfaceIndex;
 using testing_controls::DebugLines;
 
@@ -138,7 +136,7 @@ TEST_F(BitmapUtilities, TheDisplayPaletteIsTheBackgroundsTable)
 
 struct PaletteResource {
     const char* label;
-    BitmapHeader header;
+    bitmap_bytes::Picture header;
     int tableEntries;
     // The resource ends this many bytes after the table; negative cuts into it.
     int cut;
@@ -146,18 +144,18 @@ struct PaletteResource {
 };
 
 const PaletteResource PALETTE_RESOURCES[] = {
-    {"sixteen colours", {40, 4, 4, 4, 0}, 16, 0, 16},
-    {"colours used", {40, 8, 8, 8, 20}, 256, 0, 20},
-    {"full table", {40, 8, 8, 8, 0}, 256, 0, 256},
-    {"24 bits", {40, 8, 8, 24, 0}, 256, 0, 0},
-    {"9 bits", {40, 8, 8, 9, 0}, 256, 0, 0},
-    {"core header", {12, 8, 8, 8, 0}, 256, 0, 0},
-    {"longer header", {108, 8, 8, 8, 0}, 256, 0, 256},
+    {"sixteen colours", {4, 4, 4, 40, 0, {}, {}}, 16, 0, 16},
+    {"colours used", {8, 8, 8, 40, 20, {}, {}}, 256, 0, 20},
+    {"full table", {8, 8, 8, 40, 0, {}, {}}, 256, 0, 256},
+    {"24 bits", {8, 8, 24, 40, 0, {}, {}}, 256, 0, 0},
+    {"9 bits", {8, 8, 9, 40, 0, {}, {}}, 256, 0, 0},
+    {"core header", {8, 8, 8, 12, 0, {}, {}}, 256, 0, 0},
+    {"longer header", {8, 8, 8, 108, 0, {}, {}}, 256, 0, 256},
     // Its size takes two bytes of the field.
-    {"header past 255 bytes", {296, 8, 8, 8, 0}, 256, 0, 256},
-    {"more colours than a palette", {40, 8, 8, 8, 100000}, 256, 0, 256},
-    {"table cut short", {40, 8, 8, 8, 0}, 256, -(246 * 4 + 2), 9},
-    {"header cut short", {40, 8, 8, 8, 0}, 0, -20, 0},
+    {"header past 255 bytes", {8, 8, 8, 296, 0, {}, {}}, 256, 0, 256},
+    {"more colours than a palette", {8, 8, 8, 40, 100000, {}, {}}, 256, 0, 256},
+    {"table cut short", {8, 8, 8, 40, 0, {}, {}}, 256, -(246 * 4 + 2), 9},
+    {"header cut short", {8, 8, 8, 40, 0, {}, {}}, 0, -20, 0},
 };
 
 class PaletteFromResource : public BitmapUtilities,
@@ -167,7 +165,9 @@ TEST_P(PaletteFromResource, TakesOnlyTheEntriesTheHeaderAndTheDataHold)
 {
     const PaletteResource& c = GetParam();
     std::vector<PALETTEENTRY> table = DistinctTable(c.tableEntries);
-    std::vector<BYTE> data = PackedBitmap(c.header, table, {});
+    bitmap_bytes::Picture header = c.header;
+    header.colours = bitmap_bytes::ColoursOf(table);
+    std::vector<BYTE> data = bitmap_bytes::Packed(header);
     data.resize(static_cast<std::size_t>(static_cast<int>(data.size()) + c.cut));
     testing_controls::SetResources({{"PAL", data}});
 
@@ -265,7 +265,8 @@ protected:
                 pixels[y * 4 + x] = BLOCKS[(y / 2) * 2 + x / 2];
             }
         }
-        testing_controls::SetResources({{"BLOCKS", PackedBitmap({40, 4, 4, 8, 0}, table, pixels)}});
+        bitmap_bytes::Picture blocks{4, 4, 8, 40, 0, bitmap_bytes::ColoursOf(table), pixels};
+        testing_controls::SetResources({{"BLOCKS", bitmap_bytes::Packed(blocks)}});
         bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), "BLOCKS", IMAGE_BITMAP,
                                                  0, 0, LR_CREATEDIBSECTION));
         ASSERT_NE(bitmap, nullptr);

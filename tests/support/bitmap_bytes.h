@@ -11,6 +11,7 @@
 namespace bitmap_bytes {
 
 constexpr std::size_t FILE_HEADER_SIZE = 14;
+constexpr DWORD INFO_HEADER_SIZE = 40;
 constexpr std::size_t WIDTH_AT = 4;
 constexpr std::size_t HEIGHT_AT = 8;
 constexpr std::size_t PLANES_AT = 12;
@@ -23,10 +24,13 @@ struct Colour {
     BYTE red;
     BYTE green;
     BYTE blue;
+    BYTE reserved = 0;
 };
 
-// What to write: `indices` are top-down, width * |height|; a negative height stores the rows
-// top-down, as the format says. `colours` is the table as written, entry for entry.
+// What to write: `indices` are top-down, width * |height|, or empty for no pixel rows at all; a
+// negative height stores the rows top-down, as the format says. `colours` is the table as
+// written, entry for entry. The header takes headerSize bytes, and never fewer than the 40 of
+// its fields, whatever its size field says.
 struct Picture {
     int width = 0;
     int height = 0;
@@ -58,7 +62,7 @@ inline std::size_t Stride(const Picture& picture)
 // Information header, colour table, pixel rows.
 inline std::vector<BYTE> Packed(const Picture& picture)
 {
-    std::vector<BYTE> bytes(picture.headerSize);
+    std::vector<BYTE> bytes(std::max(picture.headerSize, INFO_HEADER_SIZE));
     PutDword(bytes, 0, picture.headerSize);
     PutDword(bytes, WIDTH_AT, static_cast<DWORD>(picture.width));
     PutDword(bytes, HEIGHT_AT, static_cast<DWORD>(picture.height));
@@ -66,9 +70,9 @@ inline std::vector<BYTE> Packed(const Picture& picture)
     PutWord(bytes, BIT_COUNT_AT, static_cast<WORD>(picture.bits));
     PutDword(bytes, COLOURS_USED_AT, picture.coloursUsed);
     for (const Colour& colour : picture.colours) {
-        bytes.insert(bytes.end(), {colour.blue, colour.green, colour.red, 0});
+        bytes.insert(bytes.end(), {colour.blue, colour.green, colour.red, colour.reserved});
     }
-    int rows = picture.height < 0 ? -picture.height : picture.height;
+    int rows = picture.indices.empty() ? 0 : picture.height < 0 ? -picture.height : picture.height;
     std::size_t stride = Stride(picture);
     int perByte = 8 / picture.bits;
     for (int stored = 0; stored < rows; ++stored) {
@@ -93,10 +97,20 @@ inline std::vector<BYTE> File(const Picture& picture)
     bytes[0] = 'B';
     bytes[1] = 'M';
     PutDword(bytes, 2, static_cast<DWORD>(FILE_HEADER_SIZE + packed.size()));
-    PutDword(
-        bytes, FILE_PIXEL_OFFSET_AT,
-        static_cast<DWORD>(FILE_HEADER_SIZE + picture.headerSize + 4 * picture.colours.size()));
+    PutDword(bytes, FILE_PIXEL_OFFSET_AT,
+             static_cast<DWORD>(FILE_HEADER_SIZE + std::max(picture.headerSize, INFO_HEADER_SIZE) +
+                                4 * picture.colours.size()));
     return bytes;
+}
+
+// A table of palette entries as a bitmap's colours, each entry's flags as its reserved byte.
+inline std::vector<Colour> ColoursOf(const std::vector<PALETTEENTRY>& table)
+{
+    std::vector<Colour> colours;
+    for (const PALETTEENTRY& entry : table) {
+        colours.push_back({entry.peRed, entry.peGreen, entry.peBlue, entry.peFlags});
+    }
+    return colours;
 }
 
 }  // namespace bitmap_bytes

@@ -76,16 +76,6 @@ int CountIndex(const Picture& picture, const RECT& region, BYTE index)
     return count;
 }
 
-constexpr DWORD INFO_HEADER_SIZE = 40;
-constexpr DWORD FILE_HEADER_SIZE = 14;
-constexpr int ROW_ALIGNMENT = 4;
-
-void PutLittle(std::vector<BYTE>& bytes, std::size_t offset, DWORD value, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        bytes[offset + i] = static_cast<BYTE>(value >> (8 * i));
-    }
-}
 }  // namespace
 
 LRESULT RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -179,43 +169,6 @@ std::uint64_t SurfaceDigest(const IDirectDrawSurface7* surface)
 int CountSurfaceIndex(const IDirectDrawSurface7* surface, const RECT& region, BYTE index)
 {
     return CountIndex(SurfacePicture(surface), region, index);
-}
-
-std::vector<BYTE> PackedBitmap(const BitmapHeader& header, const std::vector<PALETTEENTRY>& table,
-                               const std::vector<BYTE>& topDownPixels)
-{
-    std::vector<BYTE> bytes(std::max(header.size, INFO_HEADER_SIZE), 0);
-    int stride = (header.width + ROW_ALIGNMENT - 1) / ROW_ALIGNMENT * ROW_ALIGNMENT;
-    PutLittle(bytes, 0, header.size, 4);
-    PutLittle(bytes, 4, static_cast<DWORD>(header.width), 4);
-    PutLittle(bytes, 8, static_cast<DWORD>(header.height), 4);
-    PutLittle(bytes, 12, 1, 2);
-    PutLittle(bytes, 14, header.bitCount, 2);
-    PutLittle(bytes, 20, static_cast<DWORD>(topDownPixels.empty() ? 0 : stride * header.height), 4);
-    PutLittle(bytes, 32, header.coloursUsed, 4);
-    for (const PALETTEENTRY& entry : table) {
-        bytes.insert(bytes.end(), {entry.peBlue, entry.peGreen, entry.peRed, entry.peFlags});
-    }
-    for (int row = header.height - 1; row >= 0 && !topDownPixels.empty(); --row) {
-        auto first = topDownPixels.begin() + static_cast<std::ptrdiff_t>(row) * header.width;
-        bytes.insert(bytes.end(), first, first + header.width);
-        bytes.insert(bytes.end(), static_cast<std::size_t>(stride - header.width), BYTE{0});
-    }
-    return bytes;
-}
-
-std::vector<BYTE> BitmapFile(const BitmapHeader& header, const std::vector<PALETTEENTRY>& table,
-                             const std::vector<BYTE>& topDownPixels)
-{
-    std::vector<BYTE> packed = PackedBitmap(header, table, topDownPixels);
-    std::vector<BYTE> file(FILE_HEADER_SIZE + packed.size(), 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    PutLittle(file, 2, static_cast<DWORD>(FILE_HEADER_SIZE + packed.size()), 4);
-    DWORD headerBytes = std::max(header.size, INFO_HEADER_SIZE);
-    PutLittle(file, 10, static_cast<DWORD>(FILE_HEADER_SIZE + headerBytes + 4 * table.size()), 4);
-    std::copy(packed.begin(), packed.end(), file.begin() + FILE_HEADER_SIZE);
-    return file;
 }
 
 }  // namespace headless

@@ -60,20 +60,4 @@ int SurfaceIndex(const IDirectDrawSurface7* surface, int x, int y);
 std::uint64_t SurfaceDigest(const IDirectDrawSurface7* surface);
 int CountSurfaceIndex(const IDirectDrawSurface7* surface, const RECT& region, BYTE index);
 
-// Fixture bitmaps for SetResources and for files. The header takes `size` bytes (at least the
-// 40 of its fields, zero beyond them), then the table as blue-green-red-reserved records, then
-// the 8-bit pixels, given top row first, stored bottom row first with each row padded to 4 bytes.
-struct BitmapHeader {
-    DWORD size = 40;
-    LONG width = 0;
-    LONG height = 0;
-    WORD bitCount = 8;
-    DWORD coloursUsed = 0;
-};
-std::vector<BYTE> PackedBitmap(const BitmapHeader& header, const std::vector<PALETTEENTRY>& table,
-                               const std::vector<BYTE>& topDownPixels);
-// The same with the 14-byte file header in front.
-std::vector<BYTE> BitmapFile(const BitmapHeader& header, const std::vector<PALETTEENTRY>& table,
-                             const std::vector<BYTE>& topDownPixels);
-
 }  // namespace headless
