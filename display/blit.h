@@ -3,8 +3,15 @@
 
 #include "platform/ddraw.h"
 
-// The one drawing primitive: 0 when copied, and also when the surfaces had to be restored.
+// The scenes' and the text's one drawing primitive: BltFast of sourceRect to (x, y), waiting out a
+// busy surface. 0 when copied; when a surface was lost, RestoreSurfaces' answer (0 when they all
+// came back) without copying again, so the frame goes without the piece; any other refusal as
+// BltFast gave it.
 HRESULT BlitWithRetry(IDirectDrawSurface7* dest, DWORD x, DWORD y, IDirectDrawSurface7* source,
                       RECT sourceRect, DWORD keyFlag);
+// RunFrame, last: flips the back buffer onto the screen, waiting out a busy primary; a lost one
+// is restored and the frame is not shown.
 void PresentFrame();
+// BlitWithRetry: restores the primary with its back buffer and, when that worked, each sheet,
+// reloading its bitmap. The primary's code when it failed, else the last sheet's.
 HRESULT RestoreSurfaces();

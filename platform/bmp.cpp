@@ -76,7 +76,7 @@ std::uint64_t ColourCount(DWORD coloursUsed, int bitCount)
 }
 
 // The information header at `header`, which has `available` bytes after it.
-std::optional<Layout> ReadInfoHeader(const BYTE* header, std::size_t available)
+std::optional<Layout> ReadLayout(const BYTE* header, std::size_t available)
 {
     if (available < HEADER_SIZE_FIELD) {
         return std::nullopt;
@@ -136,7 +136,7 @@ bool ReadBitmapAt(const BYTE* data, std::size_t size, std::size_t headerAt,
     if (data == nullptr || headerAt > size) {
         return false;
     }
-    std::optional<Layout> layout = ReadInfoHeader(data + headerAt, size - headerAt);
+    std::optional<Layout> layout = ReadLayout(data + headerAt, size - headerAt);
     if (!layout) {
         return false;
     }

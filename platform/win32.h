@@ -39,11 +39,13 @@ constexpr HRESULT DDERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021Cu);
 constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT DDERR_INVALIDRECT = static_cast<HRESULT>(0x88760096u);
 constexpr HRESULT DDERR_INVALIDMODE = static_cast<HRESULT>(0x88760078u);
-constexpr HRESULT DDERR_UNSUPPORTEDMODE = static_cast<HRESULT>(0x8876024Eu);
 constexpr HRESULT DDERR_NOTLOCKED = static_cast<HRESULT>(0x887602E6u);
 constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601AEu);
-constexpr HRESULT DDERR_NOPALETTEATTACHED = static_cast<HRESULT>(0x8876023Cu);
+// Restore while the program is not in front; only the test controls make it so.
 constexpr HRESULT DDERR_WRONGMODE = static_cast<HRESULT>(0x8876024Bu);
+// Codes the stand-in never gives; tests make set-up steps fail with them, as a driver could.
+constexpr HRESULT DDERR_UNSUPPORTEDMODE = static_cast<HRESULT>(0x8876024Eu);
+constexpr HRESULT DDERR_NOPALETTEATTACHED = static_cast<HRESULT>(0x8876023Cu);
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
