@@ -105,14 +105,17 @@ void ResetResources()
     testResourcesSet = false;
 }
 
-// One busy answer used up, if the test left any.
+// One busy answer used up, if the test left any. A surface is forgotten once it has given them
+// all, so that another made later at the same address starts idle.
 bool TakeBusyCall(const IDirectDrawSurface7* surface)
 {
     auto found = busyCalls.find(surface);
-    if (found == busyCalls.end() || found->second <= 0) {
+    if (found == busyCalls.end()) {
         return false;
     }
-    --found->second;
+    if (--found->second <= 0) {
+        busyCalls.erase(found);
+    }
     return true;
 }
 
@@ -358,7 +361,11 @@ void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails)
 
 void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls)
 {
-    busyCalls[surface] = calls;
+    if (calls > 0) {
+        busyCalls[surface] = calls;
+    } else {
+        busyCalls.erase(surface);
+    }
 }
 
 int BusyCallsLeft(const IDirectDrawSurface7* surface)
