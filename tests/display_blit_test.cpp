@@ -47,8 +47,7 @@ protected:
 
     static void Scribble(IDirectDrawSurface7* surface)
     {
-        std::fill(testing_controls::SurfaceMemory(surface).begin(),
-                  testing_controls::SurfaceMemory(surface).end(), SCRIBBLE);
+        std::ranges::fill(testing_controls::SurfaceMemory(surface), SCRIBBLE);
     }
 
     // The keyed title lettering as it lands on a back buffer that held `under`.
@@ -83,8 +82,7 @@ protected:
 
 TEST_F(Blitting, CopiesWithAndWithoutTheKey)
 {
-    std::fill(testing_controls::SurfaceMemory(backBuffer).begin(),
-              testing_controls::SurfaceMemory(backBuffer).end(), BYTE{0});
+    std::ranges::fill(testing_controls::SurfaceMemory(backBuffer), BYTE{0});
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, titleSurface, TITLE_LOGO, DDBLTFAST_SRCCOLORKEY), 0);
     ExpectTitleOver(0);
     EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, backImageSurface, SCREEN, DDBLTFAST_NOCOLORKEY), 0);

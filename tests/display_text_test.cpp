@@ -57,8 +57,7 @@ protected:
 
     static void Fill(BYTE index)
     {
-        std::fill(testing_controls::SurfaceMemory(backBuffer).begin(),
-                  testing_controls::SurfaceMemory(backBuffer).end(), index);
+        std::ranges::fill(testing_controls::SurfaceMemory(backBuffer), index);
     }
 
     // The back buffer as it must be: `under` everywhere, the first `drawn` glyphs of the text

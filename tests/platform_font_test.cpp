@@ -110,8 +110,7 @@ protected:
         description.dwHeight = TARGET_HEIGHT;
         description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
         ASSERT_EQ(ddraw->CreateSurface(&description, &target, nullptr), S_OK);
-        std::fill(testing_controls::SurfaceMemory(target).begin(),
-                  testing_controls::SurfaceMemory(target).end(), SENTINEL);
+        std::ranges::fill(testing_controls::SurfaceMemory(target), SENTINEL);
         gdiObjectsBefore = testing_controls::LiveGdiObjects();
     }
 
@@ -194,8 +193,7 @@ TEST_F(FontTest, OnlyTheNearestIndexOfTheTextColourIsWritten)
 {
     const COLORREF nearCyan = RGB(12, 240, 250);
     for (COLORREF colour : {TEXT_COLOUR, nearCyan}) {
-        std::fill(testing_controls::SurfaceMemory(target).begin(),
-                  testing_controls::SurfaceMemory(target).end(), SENTINEL);
+        std::ranges::fill(testing_controls::SurfaceMemory(target), SENTINEL);
         DrawOnTarget(30, 180, "Game Over", colour, 128);
         DrawOnTarget(100, 300, "SCORE 00000100", colour, 64);
         int strokes = 0;
@@ -412,8 +410,7 @@ TEST_F(FontTest, FontsMadeEveryFrameLeaveNothingBehind)
     const int facesOpened = platform::OpenFaceCount();
     const std::vector<BYTE> firstFrame = testing_controls::SurfaceMemory(target);
     for (int frame = 0; frame < FRAMES; ++frame) {
-        std::fill(testing_controls::SurfaceMemory(target).begin(),
-                  testing_controls::SurfaceMemory(target).end(), SENTINEL);
+        std::ranges::fill(testing_controls::SurfaceMemory(target), SENTINEL);
         DrawOnTarget(30, 180, "Game Over", TEXT_COLOUR, 128);
         DrawOnTarget(100, 300, "SCORE 00000100", TEXT_COLOUR, 64);
     }

@@ -248,9 +248,8 @@ TEST_F(GdiTest, StretchBltRefusesWhatItCannotCopy)
     EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 0, 0, 0, 2, SRCCOPY));
     EXPECT_FALSE(StretchBlt(context, 0, 0, 4, 2, memory, 0, 0, 4, 2, 0x00EE0086));
     EXPECT_FALSE(StretchBlt(memory, 0, 0, 4, 2, context, 0, 0, 4, 2, SRCCOPY));
-    EXPECT_TRUE(std::all_of(testing_controls::SurfaceMemory(surface).begin(),
-                            testing_controls::SurfaceMemory(surface).end(),
-                            [](BYTE pixel) { return pixel == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(testing_controls::SurfaceMemory(surface),
+                                    [](BYTE pixel) { return pixel == 0; }));
 
     EXPECT_EQ(surface->ReleaseDC(context), S_OK);
     EXPECT_FALSE(DeleteObject(bitmap)) << "still selected into the memory context";

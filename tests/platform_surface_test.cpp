@@ -225,8 +225,7 @@ TEST_F(SurfaceTest, BltFastCopiesUnclippedOrRefusesAndCopiesNothing)
     ASSERT_EQ(testing_controls::ShapeOf(dest).pitch, 8);
     for (const BltCase& blt : cases) {
         SCOPED_TRACE(blt.name);
-        std::fill(testing_controls::SurfaceMemory(dest).begin(),
-                  testing_controls::SurfaceMemory(dest).end(), DEST_BACKGROUND);
+        std::ranges::fill(testing_controls::SurfaceMemory(dest), DEST_BACKGROUND);
         RECT rect = blt.rect;
         ASSERT_EQ(dest->BltFast(blt.x, blt.y, sprite, &rect, blt.flags), blt.expected);
 
@@ -252,9 +251,8 @@ TEST_F(SurfaceTest, ColourFillUsesTheLowEightBits)
 {
     DDBLTFX effects = FillEffects(0x1280);
     EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects), S_OK);
-    EXPECT_TRUE(std::all_of(testing_controls::SurfaceMemory(back).begin(),
-                            testing_controls::SurfaceMemory(back).end(),
-                            [](BYTE pixel) { return pixel == 0x80; }));
+    EXPECT_TRUE(std::ranges::all_of(testing_controls::SurfaceMemory(back),
+                                    [](BYTE pixel) { return pixel == 0x80; }));
 
     effects = FillEffects(3);
     effects.dwSize = 100;
@@ -382,10 +380,9 @@ TEST_F(SurfaceTest, EveryCallOnALostSurfaceAnswersLostUntilRestored)
     EXPECT_EQ(sprite->Restore(), S_OK) << "restoring a surface that is not lost changes nothing";
     BYTE garbage = testing_controls::SurfaceMemory(back)[0];
     EXPECT_NE(garbage, 0) << "the back buffer held zeros before it was lost";
-    EXPECT_TRUE(std::all_of(testing_controls::SurfaceMemory(back).begin(),
-                            testing_controls::SurfaceMemory(back).end(),
-                            [garbage](BYTE pixel) { return pixel == garbage; }))
-        << "the back buffer came back with the primary, filled with one garbage byte";
+    EXPECT_TRUE(std::ranges::all_of(testing_controls::SurfaceMemory(back), [garbage](BYTE pixel) {
+        return pixel == garbage;
+    })) << "the back buffer came back with the primary, filled with one garbage byte";
     EXPECT_EQ(primary->Flip(nullptr, 0), S_OK);
 
     testing_controls::LoseAllSurfaces();
