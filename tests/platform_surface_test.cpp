@@ -353,18 +353,15 @@ TEST_F(SurfaceTest, EveryCallOnALostSurfaceAnswersLostUntilRestored)
     DDSURFACEDESC2 description{};
     description.dwSize = sizeof description;
     HDC context = nullptr;
-    const std::pair<testing_controls::FailurePoint, std::function<HRESULT()>> calls[] = {
-        {testing_controls::FailurePoint::BltFast,
-         [&] { return back->BltFast(0, 0, sprite, &rect, 1); }},
-        {testing_controls::FailurePoint::Blt,
-         [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
-        {testing_controls::FailurePoint::Flip, [&] { return primary->Flip(nullptr, 0); }},
-        {testing_controls::FailurePoint::Lock,
-         [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
-        {testing_controls::FailurePoint::GetDC, [&] { return sprite->GetDC(&context); }},
+    const std::pair<const char*, std::function<HRESULT()>> calls[] = {
+        {"BltFast", [&] { return back->BltFast(0, 0, sprite, &rect, 1); }},
+        {"Blt", [&] { return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects); }},
+        {"Flip", [&] { return primary->Flip(nullptr, 0); }},
+        {"Lock", [&] { return sprite->Lock(nullptr, &description, 0, nullptr); }},
+        {"GetDC", [&] { return sprite->GetDC(&context); }},
     };
     for (const auto& [name, call] : calls) {
-        EXPECT_EQ(call(), DDERR_SURFACELOST) << static_cast<int>(name);
+        EXPECT_EQ(call(), DDERR_SURFACELOST) << name;
     }
 
     testing_controls::SetRestoreFails(true);
