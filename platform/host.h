@@ -49,6 +49,7 @@ enum class FailurePoint {
     // Restore of a lost surface: the program is not in front, so the memory cannot come back.
     RestoreLost,
 };
+// The headless host's table has one entry per point: a new point goes before RestoreLost.
 constexpr int FAILURE_POINT_COUNT = static_cast<int>(FailurePoint::RestoreLost) + 1;
 
 // Each operation above, before it does anything, and the surfaces at their two states: true when
