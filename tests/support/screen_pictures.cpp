@@ -5,9 +5,11 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -181,6 +183,27 @@ bool SavePng(const Image& image, const std::string& path)
     std::fprintf(pipe, "P6\n%d %d\n255\n", image.width, image.height);
     std::fwrite(image.rgb.data(), 1, image.rgb.size(), pipe);
     return pclose(pipe) == 0;
+}
+
+std::string KeepPicture(const Image& image, const std::string& folder, const std::string& name)
+{
+    if (image.rgb.empty()) return "\nno screenshot could be taken";
+    std::string file;
+    for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    std::filesystem::create_directories(folder);
+    std::string path = std::filesystem::absolute(folder + "/" + file + ".png");
+    for (int copy = 2; std::filesystem::exists(path); ++copy)
+        path = std::filesystem::absolute(folder + "/" + file + "-" + std::to_string(copy) + ".png");
+    if (!SavePng(image, path)) return "\nthe screenshot judged could not be saved to " + path;
+    return "\nthe screenshot judged: " + path;
+}
+
+void ClearKeptPictures(const std::string& folder, const std::string& prefix)
+{
+    std::error_code absent;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, absent))
+        if (entry.path().filename().string().starts_with(prefix))
+            std::filesystem::remove(entry.path());
 }
 
 Placement PlacePicture(int areaLeft, int areaTop, int areaWidth, int areaHeight)

@@ -53,6 +53,12 @@ std::optional<Image> GrabScreen(const std::string& display);
 // One pixel of a grabbed X image of a 24-bit visual.
 Rgb PixelOf(_XImage* image, int x, int y);
 bool SavePng(const Image& image, const std::string& path);
+// Keeps a screenshot that a check judged: writes it to `folder` as <name>.png, the name's words
+// joined by dashes (-2, -3... when the name is taken), and gives a line for the message that says
+// where it is.
+std::string KeepPicture(const Image& image, const std::string& folder, const std::string& name);
+// Removes the pictures whose names start with `prefix`, as an earlier run kept them.
+void ClearKeptPictures(const std::string& folder, const std::string& prefix);
 
 // Where the picture stands in an area of the screen: the largest 4:3 rectangle that fits,
 // centred, as the host presents it.

@@ -34,6 +34,9 @@ constexpr milliseconds EVENT_DEADLINE{5000};
 constexpr milliseconds QUIET_TIME{1000};
 constexpr milliseconds PUMP_INTERVAL{10};
 
+// The tests run in the build's tests folder.
+constexpr const char* EVIDENCE_FOLDER = "host";
+
 std::vector<MSG> received;
 
 LRESULT RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -100,6 +103,13 @@ screen::Rgb Shown(const PALETTEENTRY& entry)
     return {entry.peRed, entry.peGreen, entry.peBlue};
 }
 
+std::string Evidence(const screen::Image& shot)
+{
+    return screen::KeepPicture(
+        shot, EVIDENCE_FOLDER,
+        std::string("failed-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
 class SdlHost : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,6 +124,7 @@ protected:
         }();
         ASSERT_TRUE(registered);
         received.clear();
+        screen::ClearKeptPictures(EVIDENCE_FOLDER, "failed-");
         window =
             CreateWindowExA(WS_EX_TOPMOST, TITLE, TITLE, WS_OVERLAPPEDWINDOW, 0, 0, WINDOWED_WIDTH,
                             WINDOWED_HEIGHT, nullptr, nullptr, nullptr, nullptr);
@@ -270,7 +281,8 @@ TEST_F(SdlHost, PictureShowsDoubledSharpAndCentredOnBlack)
         if (!shot.has_value()) return false;
         return shot->At(0, PICTURE_TOP) == Shown(pattern.palette[PatternIndex(0, 0)]);
     };
-    ASSERT_TRUE(PumpUntil(pictureArrived, EVENT_DEADLINE)) << "the pattern never showed";
+    ASSERT_TRUE(PumpUntil(pictureArrived, EVENT_DEADLINE))
+        << "the pattern never showed" << Evidence(shot.value_or(screen::Image{}));
     if (shot->width != SCREEN_WIDTH || shot->height != SCREEN_HEIGHT) {
         GTEST_SKIP() << "needs a " << SCREEN_WIDTH << "x" << SCREEN_HEIGHT << " screen";
     }
@@ -289,7 +301,7 @@ TEST_F(SdlHost, PictureShowsDoubledSharpAndCentredOnBlack)
             }
         }
     }
-    EXPECT_EQ(wrongPixels, 0) << "first wrong screen pixel at " << firstWrong;
+    EXPECT_EQ(wrongPixels, 0) << "first wrong screen pixel at " << firstWrong << Evidence(*shot);
 }
 
 TEST_F(SdlHost, AltEnterSwitchesBetweenFullScreenAndAWindow)

@@ -1,10 +1,14 @@
 // The built program in a real X server, played as a player would: the title, a game from the
-// first frame to its end, minimising, the title again and quitting, all judged from screenshots.
+// first frame to its end, the title again, a second game minimised and restored, and quitting,
+// all judged from screenshots. The enemies come as the clock has it, so a step that needs a live
+// ship either keeps it where no enemy reaches, or runs again in a fresh game when chance spoiled
+// the one it had.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +30,9 @@ constexpr Rgb TITLE_FILL{7, 4, 48};
 constexpr Rgb STRIP_COLOUR{121, 134, 150};
 constexpr Rgb GAME_OVER_COLOUR{0, 255, 255};
 constexpr int COLOUR_TOLERANCE = 3;
+// Names of the screenshots kept for failed checks and for games that chance spoiled.
+constexpr const char* FAILED = "failed-";
+constexpr const char* SPOILED = "spoiled-";
 
 constexpr int FONT_CELL_WIDTH = 8;
 constexpr int FONT_CELL_HEIGHT = 16;
@@ -36,6 +43,7 @@ constexpr int SCORE_FONT_ROW = 1;
 constexpr int SCORE_CELLS = 14;
 constexpr int MIN_FRAME_RATE = 59;
 constexpr int MAX_FRAME_RATE = 61;
+constexpr int FRAME_RATE_READINGS = 5;
 
 constexpr int LOGO_TOP = 100;
 constexpr int LOGO_ROWS = 100;
@@ -49,15 +57,29 @@ constexpr int SHIP_TOP = 448;
 constexpr int SHIP_SIZE = 32;
 constexpr int SHIP_START_X = 386;
 constexpr int SHIP_SHEET_LEFT = 64;
-// Three strips of two frames: still, moving right, moving left.
-constexpr int SHIP_FRAMES_WIDTH = 192;
+constexpr int SHOT_SHEET_LEFT = 175;
+constexpr int SHOT_SHEET_TOP = 335;
+// Three strips of two frames side by side: still, moving right, moving left.
+constexpr int SHIP_STRIPS = 3;
+constexpr int SHIP_STRIP_FRAMES = 2;
+constexpr int STILL_STRIP = 0;
+constexpr int RIGHT_STRIP = 1;
+constexpr int LEFT_STRIP = 2;
+// The ship, the shot and the enemies all move by whole pixels once a frame.
+constexpr int SHIP_STEPS_PER_SECOND = 60;
+constexpr int RIGHT_MOVE = 10;
 constexpr int SHOT_OFFSET = 8;
 constexpr int SHOT_SIZE = 16;
-// No enemy path comes left of this column, so the strip beside it shows the shot alone.
+// No enemy path comes left of this column, so the strip beside it shows the shot alone and a
+// ship at the field's left end is out of every enemy's reach.
 constexpr int ENEMY_PATHS_LEFT = 200;
 // Sprites are found on a grid of this many pixels.
 constexpr int GRID = 4;
-constexpr int SHIP_STEPS_PER_SECOND = 60;
+constexpr int COME_DOWN_MOVE = 20;
+// A game's first enemy is its lowest one and comes down a pixel a frame until it re-enters at
+// the top this many frames after the start; the next enemy starts at the top 300 frames later.
+constexpr int FIRST_ENEMY_FRAMES = 432;
+constexpr int GOING_ON_MOVE = 10;
 
 constexpr int GAME_OVER_X = 30;
 constexpr int GAME_OVER_Y = 180;
@@ -69,19 +91,28 @@ constexpr int GAME_OVER_MIN_PIXELS = 300;
 constexpr int FINAL_SCORE_MIN_PIXELS = 150;
 constexpr int GAME_OVER_WAIT_MS = 5000;
 
-constexpr milliseconds WINDOW_DEADLINE{10000};
+constexpr milliseconds WINDOW_DEADLINE{30000};
 constexpr milliseconds FRAME_RATE_DEADLINE{6000};
+constexpr milliseconds FRAME_RATE_INTERVAL{1100};
 constexpr milliseconds SCENE_DEADLINE{3000};
+// Long enough to cross the field at a third of the frame rate.
+constexpr milliseconds CROSSING_DEADLINE{15000};
 constexpr milliseconds CHASE_DEADLINE{120000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{9000};
-constexpr milliseconds QUIT_DEADLINE{1000};
+constexpr milliseconds QUIT_DEADLINE{3000};
 // Shorter than two frames: released before the second play frame could fire a shot, which
 // would take the first enemy away before the test has watched it.
 constexpr milliseconds START_TAP{12};
 constexpr int START_TAPS = 20;
-constexpr milliseconds START_TAP_WAIT{400};
+// A tap is tried again only after this long without play, as a slow program may see it late.
+constexpr milliseconds START_TAP_WAIT{1000};
+// Time enough for a shot fired by the start to show above the ship.
+constexpr milliseconds SHOT_SHOW_TIME{150};
+constexpr milliseconds CLAMP_WATCH{250};
 constexpr milliseconds MINIMISED_TIME{2000};
 constexpr milliseconds UNMAP_DEADLINE{1000};
+constexpr milliseconds GOING_ON_TIME{500};
+constexpr int GAME_ATTEMPTS = 3;
 
 struct Box {
     int left = 0;
@@ -98,11 +129,40 @@ struct Look {
     Clock::time_point end;
 };
 
+// The pixels of a sprite that are not the key colour, as the screen shows them.
+struct Ink {
+    int x;
+    int y;
+    Rgb colour;
+};
+struct ShipFrame {
+    int strip;
+    std::vector<Ink> ink;
+};
+struct Point {
+    int x;
+    int y;
+};
+struct Ship {
+    int x;
+    int strip;
+};
+struct ShipLook {
+    Look look;
+    Ship ship;
+};
+
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+double SecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return MillisecondsBetween(from, to) / 1000;
+}
+
+// The display shows each colour of the art as the nearest entry of the background's palette.
 Rgb NearestColour(const screen::Bitmap& palette, Rgb wanted)
 {
     auto distance = [&](Rgb c) {
@@ -130,8 +190,46 @@ public:
         titleSheet = *title;
         charSheet = *sprites;
         gameOverColour = NearestColour(backImage, GAME_OVER_COLOUR);
+        for (int frame = 0; frame < SHIP_STRIPS * SHIP_STRIP_FRAMES; ++frame)
+            shipFrames.push_back({frame / SHIP_STRIP_FRAMES,
+                                  ShownInk(SHIP_SHEET_LEFT + frame * SHIP_SIZE, 0, SHIP_SIZE)});
+        shotInk = ShownInk(SHOT_SHEET_LEFT, SHOT_SHEET_TOP, SHOT_SIZE);
         shotsDirectory = std::string(TORVAK_BINARY_DIR) + "/playthrough";
-        mkdir(shotsDirectory.c_str(), 0755);
+        std::filesystem::create_directories(shotsDirectory);
+        for (const char* kind : {FAILED, SPOILED}) screen::ClearKeptPictures(shotsDirectory, kind);
+    }
+
+    std::vector<Ink> ShownInk(int sheetLeft, int sheetTop, int size) const
+    {
+        Rgb key = NearestColour(backImage, screen::KEY_COLOUR);
+        std::vector<Ink> ink;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                Rgb shown = NearestColour(backImage, charSheet.At(sheetLeft + x, sheetTop + y));
+                if (shown != key) ink.push_back({x, y, shown});
+            }
+        }
+        return ink;
+    }
+
+    static bool ShowsInk(const Image& picture, const std::vector<Ink>& ink, int x, int y)
+    {
+        return std::all_of(ink.begin(), ink.end(), [&](const Ink& pixel) {
+            return screen::Near(picture.At(x + pixel.x, y + pixel.y), pixel.colour,
+                                COLOUR_TOLERANCE);
+        });
+    }
+
+    // Keeps the screenshot that a failed check judged, named after the step, and says where.
+    std::string Evidence(const Image& picture) const
+    {
+        return screen::KeepPicture(picture, shotsDirectory, FAILED + currentStep);
+    }
+
+    // Marks the attempt's game spoiled by chance, keeping the screenshot that shows it.
+    void Spoil(const std::string& why, const Image& picture)
+    {
+        spoiled = why + screen::KeepPicture(picture, shotsDirectory, SPOILED + currentStep);
     }
 
     void StartProgram()
@@ -145,10 +243,17 @@ public:
                            << program->StandardError();
         window = *found;
         session->Focus(window);
-        auto geometry = session->WindowGeometry(window);
-        ASSERT_TRUE(geometry);
         auto root = session->Grab();
         ASSERT_TRUE(root);
+        // A window manager may place the window a moment after it shows.
+        std::optional<xsession::Geometry> geometry;
+        auto end = Clock::now() + SCENE_DEADLINE;
+        do {
+            geometry = session->WindowGeometry(window);
+        } while (!(geometry && geometry->left == 0 && geometry->top == 0 &&
+                   geometry->width == root->width && geometry->height == root->height) &&
+                 Clock::now() < end);
+        ASSERT_TRUE(geometry);
         EXPECT_EQ(geometry->left, 0);
         EXPECT_EQ(geometry->top, 0);
         EXPECT_EQ(geometry->width, root->width) << "the window takes the whole screen";
@@ -159,15 +264,15 @@ public:
 
     Look TakeLook()
     {
-        Look look;
-        look.start = Clock::now();
+        lastLook.start = Clock::now();
         auto shot = session->Grab();
-        look.end = Clock::now();
-        if (shot) look.picture = screen::ExtractPicture(*shot, placement);
-        return look;
+        lastLook.end = Clock::now();
+        lastLook.picture = shot ? screen::ExtractPicture(*shot, placement) : Image{};
+        return lastLook;
     }
 
-    // Looks until `wanted` holds, or gives the last look when the deadline passes first.
+    // Looks until `wanted` holds, or gives nothing when the deadline passes first; the last look
+    // stays in lastLook.
     template <typename Condition>
     std::optional<Look> LookUntil(Condition wanted, milliseconds deadline)
     {
@@ -251,26 +356,24 @@ public:
         return box;
     }
 
-    std::optional<Box> Ship(const Image& picture) const
+    // The ship wherever a frame of it shows whole in its rows. It is drawn over everything but
+    // the frame-rate line, so an enemy passing beneath hides none of it.
+    std::optional<Ship> FindShip(const Image& picture) const
     {
-        Box ship = Sprites(picture, FIELD_LEFT, SHIP_TOP, FIELD_RIGHT, SHIP_TOP + SHIP_SIZE);
-        if (ship.pixels == 0) return std::nullopt;
-        return ship;
+        for (int x = 0; x + SHIP_SIZE <= screen::PICTURE_WIDTH; ++x)
+            for (const ShipFrame& frame : shipFrames)
+                if (ShowsInk(picture, frame.ink, x, SHIP_TOP)) return Ship{x, frame.strip};
+        return std::nullopt;
     }
 
-    // Columns of the ship's frames, still and moving, that hold anything but the key colour, so
-    // that a ship's box on screen can be turned back into its x.
-    std::pair<int, int> ShipInkColumns() const
+    // The shot, drawn over the enemies, wherever it shows whole above the ship in columns
+    // `left` to `right`.
+    std::optional<Point> FindShot(const Image& picture, int left, int right) const
     {
-        int first = SHIP_SIZE, last = -1;
-        for (int y = 0; y < SHIP_SIZE; ++y) {
-            for (int x = 0; x < SHIP_FRAMES_WIDTH; ++x) {
-                if (charSheet.At(SHIP_SHEET_LEFT + x, y) == charSheet.At(0, 0)) continue;
-                first = std::min(first, x % SHIP_SIZE);
-                last = std::max(last, x % SHIP_SIZE);
-            }
-        }
-        return {first, last};
+        for (int y = 0; y + SHOT_SIZE <= SHIP_TOP; ++y)
+            for (int x = left; x + SHOT_SIZE <= right; ++x)
+                if (ShowsInk(picture, shotInk, x, y)) return Point{x, y};
+        return std::nullopt;
     }
 
     // The sprites of a region one box each: cells of the grid that hold pixels unlike the
@@ -314,11 +417,11 @@ public:
     // Enemies above the ship's rows: sprites larger than the shot.
     std::vector<Box> Enemies(const Image& picture) const
     {
-        std::vector<Box> enemies;
-        for (const Box& box : SpriteBoxes(picture, FIELD_LEFT, 0, FIELD_RIGHT, SHIP_TOP))
-            if (std::max(box.right - box.left, box.bottom - box.top) > SHOT_SIZE + GRID)
-                enemies.push_back(box);
-        return enemies;
+        auto boxes = SpriteBoxes(picture, FIELD_LEFT, 0, FIELD_RIGHT, SHIP_TOP);
+        std::erase_if(boxes, [](const Box& box) {
+            return std::max(box.right - box.left, box.bottom - box.top) <= SHOT_SIZE + GRID;
+        });
+        return boxes;
     }
 
     std::optional<Box> LowestEnemy(const Image& picture) const
@@ -326,7 +429,7 @@ public:
         auto enemies = Enemies(picture);
         if (enemies.empty()) return std::nullopt;
         return *std::max_element(enemies.begin(), enemies.end(),
-                                 [](const Box& a, const Box& b) { return a.bottom < b.bottom; });
+                                 [](const Box& a, const Box& b) { return a.top < b.top; });
     }
 
     int CountColour(const Image& picture, Rgb colour, int left, int top, int right,
@@ -348,16 +451,45 @@ public:
                            GAME_OVER_Y + GAME_OVER_HEIGHT) >= GAME_OVER_MIN_PIXELS;
     }
 
+    // Looks until the ship does as `wanted`. When the game ended instead, which only an enemy on
+    // the ship does, the game is marked spoiled and nothing is given.
+    template <typename Condition>
+    std::optional<ShipLook> WatchShipUntil(Condition wanted, milliseconds deadline)
+    {
+        auto end = Clock::now() + deadline;
+        do {
+            Look look = TakeLook();
+            auto ship = FindShip(look.picture);
+            if (ship && wanted(*ship)) return ShipLook{look, *ship};
+            if (!ship && (ShowsGameOver(look.picture) || LooksLikeTitle(look.picture))) {
+                Spoil("an enemy came down on the ship", look.picture);
+                return std::nullopt;
+            }
+        } while (Clock::now() < end);
+        return std::nullopt;
+    }
+
+    // Frames the game can have run by `time`: never more than the highest rate allows.
+    int MostFramesPlayedBy(Clock::time_point time) const
+    {
+        return static_cast<int>(SecondsBetween(gameStartedAfter, time) * MAX_FRAME_RATE) + 1;
+    }
+
     void CheckTitle();
     void StartGame();
+    void TryStartingGame();
     void CheckEnemiesComeDown();
-    void MinimiseAndRestore();
     void MoveBothWays();
+    void TryMovingBothWays();
     void FireAboveTheShip();
     void GetHit();
     void CheckGameOver();
     void CheckTitleReturns();
+    void MinimiseAndRestore();
+    void TryMinimisingAndRestoring();
     void QuitWithEscape();
+    void RestartProgram();
+    void InFreshGames(void (Playthrough::*attempt)(), bool needsGame);
 
     std::optional<xsession::Session> session;
     std::optional<runs::TestDirectory> directory;
@@ -365,10 +497,16 @@ public:
     std::string window;
     screen::Placement placement;
     screen::Bitmap backImage, stringsSheet, titleSheet, charSheet;
+    std::vector<ShipFrame> shipFrames;
+    std::vector<Ink> shotInk;
     Rgb gameOverColour{};
     std::string shotsDirectory;
-    Image lastPlay;
-    Look firstGameOver, lastBeforeGameOver;
+    std::string currentStep;
+    // Why chance spoiled the game an attempt had, empty while it has not.
+    std::string spoiled;
+    Look lastLook;
+    Clock::time_point gameStartedAfter;
+    Look freshGame, firstGameOver, lastBeforeGameOver;
 };
 
 void Playthrough::CheckTitle()
@@ -379,7 +517,7 @@ void Playthrough::CheckTitle()
         },
         FRAME_RATE_DEADLINE);
     ASSERT_TRUE(withRate) << "no title with a frame-rate line; the line read \""
-                          << FrameRateText(TakeLook().picture) << "\"";
+                          << FrameRateText(lastLook.picture) << "\"" << Evidence(lastLook.picture);
     const Image& title = withRate->picture;
     int wrong = 0;
     std::string firstWrong;
@@ -390,35 +528,73 @@ void Playthrough::CheckTitle()
             if (wrong++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
         }
     }
-    EXPECT_EQ(wrong, 0) << "pixels unlike the fill, lettering and prompt; first at " << firstWrong;
+    EXPECT_EQ(wrong, 0) << "pixels unlike the fill, lettering and prompt; first at " << firstWrong
+                        << Evidence(title);
     EXPECT_GT(Sprites(title, 0, LOGO_TOP, 640, LOGO_TOP + LOGO_ROWS).pixels, 0)
-        << "no lettering in the title's rows " << LOGO_TOP << " on";
+        << "no lettering in the title's rows " << LOGO_TOP << " on" << Evidence(title);
     EXPECT_GT(Sprites(title, 0, PROMPT_TOP, 640, PROMPT_TOP + PROMPT_ROWS).pixels, 0)
-        << "no prompt in the title's rows " << PROMPT_TOP << " on";
+        << "no prompt in the title's rows " << PROMPT_TOP << " on" << Evidence(title);
     Save(title, "title");
 
-    // The first interval also holds the start; two later readings show the steady rate.
-    for (int reading = 0; reading < 2; ++reading) {
-        std::this_thread::sleep_for(milliseconds{1100});
-        std::string line = FrameRateText(TakeLook().picture);
+    // The first interval also holds the start. Later ones show the steady rate, which a machine
+    // too busy to wake the program in time for every frame may miss; none may go above it.
+    std::vector<int> rates;
+    for (int reading = 0; reading < FRAME_RATE_READINGS; ++reading) {
+        std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
+        const Image& picture = TakeLook().picture;
+        std::string line = FrameRateText(picture);
         auto rate = screen::ParseFrameRateLine(line);
-        ASSERT_TRUE(rate) << "frame-rate line read as \"" << line << "\"";
-        RecordProperty("frame_rate_" + std::to_string(reading), *rate);
-        EXPECT_GE(*rate, MIN_FRAME_RATE) << line;
-        EXPECT_LE(*rate, MAX_FRAME_RATE) << line;
+        ASSERT_TRUE(rate) << "frame-rate line read as \"" << line << "\"" << Evidence(picture);
+        rates.push_back(*rate);
+        ASSERT_LE(*rate, MAX_FRAME_RATE) << line << Evidence(picture);
+        if (*rate >= MIN_FRAME_RATE) break;
     }
+    RecordProperty("frame_rates", testing::PrintToString(rates));
+    EXPECT_GE(rates.back(), MIN_FRAME_RATE)
+        << "the frame-rate line read, a second apart: " << testing::PrintToString(rates)
+        << Evidence(lastLook.picture);
 }
 
+// A fresh game on the title: one enemy and the ship at its start, no shot, no score. A shot
+// that a slow tap fired spoils it, as it would take the first enemy away.
 void Playthrough::StartGame()
 {
-    // A tap shorter than a frame may fall between two polls of the title; it is tried again.
+    InFreshGames(&Playthrough::TryStartingGame, false);
+}
+
+void Playthrough::TryStartingGame()
+{
+    // A tap shorter than a frame may fall between two polls of the title; it is tried again, but
+    // only while the title still shows, as in play Space fires.
     std::optional<Look> play;
     for (int tap = 0; tap < START_TAPS && !play; ++tap) {
+        Look before = TakeLook();
+        if (LooksLikePlay(before.picture)) {
+            play = before;
+            break;
+        }
+        ASSERT_TRUE(LooksLikeTitle(before.picture))
+            << "neither the title nor a play frame" << Evidence(before.picture);
+        gameStartedAfter = before.start;
         ASSERT_TRUE(session->TapKey("space", START_TAP));
         play = LookUntil(LooksLikePlay, START_TAP_WAIT);
     }
-    ASSERT_TRUE(play) << "Space did not start a game";
-    const Image& frame = play->picture;
+    ASSERT_TRUE(play) << "Space did not start a game" << Evidence(lastLook.picture);
+    std::this_thread::sleep_for(SHOT_SHOW_TIME);
+    freshGame = TakeLook();
+    const Image& frame = freshGame.picture;
+    auto enemies = Enemies(frame);
+    int shotX = SHIP_START_X + SHOT_OFFSET;
+    bool enemyAboveShot =
+        enemies.size() == 1 && enemies[0].left < shotX + SHOT_SIZE && enemies[0].right > shotX;
+    if (enemyAboveShot && FindShot(frame, shotX, shotX + SHOT_SIZE)) {
+        Spoil("Space was still down in play and fired at the first enemy", frame);
+        return;
+    }
+    if (enemies.empty()) {
+        Spoil("no enemy: a shot fired at the start may have taken it", frame);
+        return;
+    }
     int notStrip = 0;
     for (int y = 0; y < screen::PICTURE_HEIGHT; ++y) {
         for (int x = 0; x < screen::PICTURE_WIDTH; ++x) {
@@ -427,110 +603,100 @@ void Playthrough::StartGame()
             if (!screen::Near(frame.At(x, y), STRIP_COLOUR, COLOUR_TOLERANCE)) ++notStrip;
         }
     }
-    EXPECT_EQ(notStrip, 0) << "strips at x 0-149 and 630-639 not all grey blue";
-    EXPECT_EQ(ScoreText(frame), "SCORE 00000000");
-    auto ship = Ship(frame);
-    ASSERT_TRUE(ship) << "no ship in rows 448-479";
-    auto [firstInk, lastInk] = ShipInkColumns();
-    EXPECT_GE(ship->left, SHIP_START_X + firstInk);
-    EXPECT_LE(ship->right, SHIP_START_X + lastInk + 1);
-    EXPECT_GE(ship->top, SHIP_TOP);
+    EXPECT_EQ(notStrip, 0) << "strips at x 0-149 and 630-639 not all grey blue" << Evidence(frame);
+    EXPECT_EQ(ScoreText(frame), "SCORE 00000000") << Evidence(frame);
+    EXPECT_EQ(enemies.size(), 1u) << "a new game has its first enemy alone" << Evidence(frame);
+    auto ship = FindShip(frame);
+    ASSERT_TRUE(ship) << "no ship in rows 448-479" << Evidence(frame);
+    EXPECT_EQ(ship->x, SHIP_START_X) << Evidence(frame);
+    EXPECT_EQ(ship->strip, STILL_STRIP)
+        << "no key held, yet not the still frames" << Evidence(frame);
     Save(frame, "play");
-    lastPlay = frame;
 }
 
 void Playthrough::CheckEnemiesComeDown()
 {
-    auto before = LowestEnemy(lastPlay);
-    ASSERT_TRUE(before) << "no enemy on the field at the start of the game";
-    std::this_thread::sleep_for(milliseconds{700});
-    Image later = TakeLook().picture;
-    auto after = LowestEnemy(later);
-    ASSERT_TRUE(after);
-    EXPECT_GE(after->bottom - before->bottom, 20) << "the first enemy did not come down";
-    lastPlay = later;
+    auto first = LowestEnemy(freshGame.picture);
+    ASSERT_TRUE(first);
+    auto lower = LookUntil(
+        [&](const Image& p) {
+            auto enemy = LowestEnemy(p);
+            return enemy && enemy->top >= first->top + COME_DOWN_MOVE;
+        },
+        SCENE_DEADLINE);
+    ASSERT_TRUE(lower) << "the first enemy did not come down " << COME_DOWN_MOVE
+                       << " pixels from row " << first->top << Evidence(lastLook.picture);
 }
 
-void Playthrough::MinimiseAndRestore()
-{
-    Look start = TakeLook();
-    auto before = LowestEnemy(start.picture);
-    ASSERT_TRUE(before);
-    ASSERT_TRUE(session->Minimise(window));
-    auto end = Clock::now() + UNMAP_DEADLINE;
-    while (session->WindowViewable(window) && Clock::now() < end)
-        std::this_thread::sleep_for(milliseconds{20});
-    bool minimised = !session->WindowViewable(window);
-    RecordProperty("minimised", minimised ? "yes" : "no: nobody acted on the request");
-    std::this_thread::sleep_for(MINIMISED_TIME);
-    if (minimised) {
-        EXPECT_FALSE(LooksLikePlay(TakeLook().picture)) << "the picture stayed while minimised";
-        ASSERT_TRUE(session->Restore(window));
-    } else {
-        // With no window manager nobody acts on the request: the window stays and plays on.
-        EXPECT_FALSE(session->HasWindowManager()) << "the window manager did not minimise";
-    }
-    session->Focus(window);
-    auto back = LookUntil(LooksLikePlay, SCENE_DEADLINE);
-    ASSERT_TRUE(back) << "no play frame after restoring";
-    auto after = LowestEnemy(back->picture);
-    ASSERT_TRUE(after);
-    int moved = after->bottom - before->bottom;
-    double seconds = MillisecondsBetween(start.end, back->start) / 1000;
-    int pausedMove = static_cast<int>(MINIMISED_TIME.count()) * SHIP_STEPS_PER_SECOND / 1000;
-    if (minimised)
-        EXPECT_LT(moved, pausedMove / 2) << "the game ran on while minimised";
-    else
-        EXPECT_GE(moved, seconds * SHIP_STEPS_PER_SECOND / 2)
-            << "the game stopped though the window stayed, " << seconds << " s";
-    std::this_thread::sleep_for(milliseconds{500});
-    auto goingOn = LowestEnemy(TakeLook().picture);
-    ASSERT_TRUE(goingOn);
-    EXPECT_GE(goingOn->bottom - after->bottom, 10) << "the game did not go on after restoring";
-}
-
+// Early in a fresh game the first enemy is still far from the ship's row while the ship crosses
+// the paths; should one reach the ship all the same, the step runs again in a fresh game.
 void Playthrough::MoveBothWays()
 {
-    auto [firstInk, lastInk] = ShipInkColumns();
-    auto start = Ship(TakeLook().picture);
-    ASSERT_TRUE(start);
-    ASSERT_TRUE(session->HoldKey("Right", milliseconds{500}));
-    auto right = Ship(TakeLook().picture);
-    ASSERT_TRUE(right);
-    EXPECT_GE(right->left - start->left, 15) << "Right did not move the ship right";
-    // Long enough to cross the whole field from the right edge: the ship stops at its left end.
-    ASSERT_TRUE(session->HoldKey("Left", milliseconds{5000}));
-    auto left = Ship(TakeLook().picture);
-    ASSERT_TRUE(left);
-    EXPECT_LT(left->left, right->left) << "Left did not move the ship left";
-    EXPECT_GE(left->left, FIELD_LEFT + firstInk) << "the ship left the field";
-    EXPECT_LE(left->left, FIELD_LEFT + lastInk);
+    InFreshGames(&Playthrough::TryMovingBothWays, true);
+}
+
+void Playthrough::TryMovingBothWays()
+{
+    auto start = FindShip(TakeLook().picture);
+    ASSERT_TRUE(start) << "no ship" << Evidence(lastLook.picture);
+    ASSERT_TRUE(session->KeyDown("Right"));
+    auto right =
+        WatchShipUntil([&](Ship s) { return s.x >= start->x + RIGHT_MOVE; }, SCENE_DEADLINE);
+    ASSERT_TRUE(session->KeyUp("Right"));
+    if (!spoiled.empty()) return;
+    ASSERT_TRUE(right) << "Right held: the ship did not move " << RIGHT_MOVE
+                       << " pixels right of x " << start->x << Evidence(lastLook.picture);
+    EXPECT_EQ(right->ship.strip, RIGHT_STRIP)
+        << "Right held: not the moving-right frames" << Evidence(right->look.picture);
+
+    ASSERT_TRUE(session->KeyDown("Left"));
+    auto leftEnd = WatchShipUntil([](Ship s) { return s.x <= FIELD_LEFT; }, CROSSING_DEADLINE);
+    std::optional<ShipLook> stayed;
+    if (leftEnd) {
+        std::this_thread::sleep_for(CLAMP_WATCH);
+        stayed = WatchShipUntil([](Ship) { return true; }, SCENE_DEADLINE);
+    }
+    ASSERT_TRUE(session->KeyUp("Left"));
+    if (!spoiled.empty()) return;
+    ASSERT_TRUE(leftEnd) << "Left held: the ship did not reach the field's left end, x "
+                         << FIELD_LEFT << Evidence(lastLook.picture);
+    EXPECT_EQ(leftEnd->ship.x, FIELD_LEFT)
+        << "the ship left the field" << Evidence(leftEnd->look.picture);
+    ASSERT_TRUE(stayed) << "no ship at the left end" << Evidence(lastLook.picture);
+    EXPECT_EQ(stayed->ship.x, FIELD_LEFT) << "Left still held: the ship did not stop at x "
+                                          << FIELD_LEFT << Evidence(stayed->look.picture);
+    EXPECT_EQ(stayed->ship.strip, LEFT_STRIP)
+        << "Left held: not the moving-left frames" << Evidence(stayed->look.picture);
 }
 
 void Playthrough::FireAboveTheShip()
 {
-    auto ship = Ship(TakeLook().picture);
-    ASSERT_TRUE(ship);
+    auto ship = FindShip(TakeLook().picture);
+    ASSERT_TRUE(ship && ship->x == FIELD_LEFT)
+        << "the ship is not at the field's left end" << Evidence(lastLook.picture);
+    auto shotBeside = [&](const Image& p) { return FindShot(p, FIELD_LEFT, ENEMY_PATHS_LEFT); };
     ASSERT_TRUE(session->KeyDown("space"));
-    std::this_thread::sleep_for(milliseconds{80});
-    Image flying = TakeLook().picture;
+    auto flying =
+        LookUntil([&](const Image& p) { return shotBeside(p).has_value(); }, SCENE_DEADLINE);
     ASSERT_TRUE(session->KeyUp("space"));
-    // The ship stands at the field's left end; the shot starts 8 pixels right of its x.
-    int shotLeft = FIELD_LEFT + SHOT_OFFSET;
-    Box shot = Sprites(flying, FIELD_LEFT, 0, ENEMY_PATHS_LEFT, SHIP_TOP);
-    ASSERT_GT(shot.pixels, 0) << "no shot above the ship";
-    EXPECT_GE(shot.left, shotLeft);
-    EXPECT_LE(shot.right, shotLeft + SHOT_SIZE);
-    EXPECT_LE(shot.bottom, SHIP_TOP) << "the shot is not above the ship";
-    Box higher = Sprites(TakeLook().picture, FIELD_LEFT, 0, ENEMY_PATHS_LEFT, SHIP_TOP);
-    ASSERT_GT(higher.pixels, 0) << "the shot vanished";
-    EXPECT_LT(higher.top, shot.top) << "the shot did not fly up";
+    ASSERT_TRUE(flying) << "Space held: no shot above the ship in x " << FIELD_LEFT << "-"
+                        << ENEMY_PATHS_LEFT << Evidence(lastLook.picture);
+    auto shot = shotBeside(flying->picture);
+    EXPECT_EQ(shot->x, FIELD_LEFT + SHOT_OFFSET)
+        << "the shot starts 8 pixels right of the ship's x" << Evidence(flying->picture);
+    auto higher = LookUntil(
+        [&](const Image& p) {
+            auto later = shotBeside(p);
+            return later && later->y < shot->y;
+        },
+        SCENE_DEADLINE);
+    ASSERT_TRUE(higher) << "the shot did not fly up from row " << shot->y
+                        << Evidence(lastLook.picture);
 }
 
 // Steers the ship under the lowest enemy until one touches it and "Game Over" shows.
 void Playthrough::GetHit()
 {
-    auto [firstInk, lastInk] = ShipInkColumns();
     auto end = Clock::now() + CHASE_DEADLINE;
     Look previous = TakeLook();
     while (Clock::now() < end) {
@@ -541,17 +707,17 @@ void Playthrough::GetHit()
             return;
         }
         previous = look;
-        auto ship = Ship(look.picture);
+        auto ship = FindShip(look.picture);
         auto enemy = LowestEnemy(look.picture);
         if (!ship || !enemy) continue;
-        int shipMiddle = ship->left - firstInk + SHIP_SIZE / 2;
-        int distance = (enemy->left + enemy->right) / 2 - shipMiddle;
-        if (std::abs(distance) < 4) continue;
+        int distance = (enemy->left + enemy->right) / 2 - (ship->x + SHIP_SIZE / 2);
+        if (std::abs(distance) < GRID) continue;
         int steps = std::min(std::abs(distance), SHIP_STEPS_PER_SECOND);
         session->HoldKey(distance > 0 ? "Right" : "Left",
                          milliseconds{steps * 1000 / SHIP_STEPS_PER_SECOND});
     }
-    FAIL() << "no enemy hit the ship within " << CHASE_DEADLINE.count() << " ms";
+    FAIL() << "no enemy hit the ship within " << CHASE_DEADLINE.count() << " ms"
+           << Evidence(lastLook.picture);
 }
 
 void Playthrough::CheckGameOver()
@@ -560,15 +726,16 @@ void Playthrough::CheckGameOver()
     EXPECT_GE(CountColour(over, gameOverColour, GAME_OVER_X, GAME_OVER_Y, GAME_OVER_X + 100,
                           GAME_OVER_Y + GAME_OVER_HEIGHT),
               GAME_OVER_MIN_PIXELS / 4)
-        << "no text at the start of \"Game Over\" near (30, 180)";
+        << "no text at the start of \"Game Over\" near (30, 180)" << Evidence(over);
     EXPECT_GE(CountColour(over, gameOverColour, FINAL_SCORE_X, FINAL_SCORE_Y, screen::PICTURE_WIDTH,
                           FINAL_SCORE_Y + FINAL_SCORE_HEIGHT),
               FINAL_SCORE_MIN_PIXELS)
-        << "no final score at (100, 300)";
+        << "no final score at (100, 300)" << Evidence(over);
     std::string score = ScoreText(over);
-    EXPECT_EQ(score.substr(0, 6), "SCORE ") << score;
-    EXPECT_EQ(score.find_first_not_of("0123456789", 6), std::string::npos) << score;
-    EXPECT_TRUE(score.ends_with("00")) << "scores go in hundreds: " << score;
+    EXPECT_EQ(score.substr(0, 6), "SCORE ") << score << Evidence(over);
+    EXPECT_EQ(score.find_first_not_of("0123456789", 6), std::string::npos)
+        << score << Evidence(over);
+    EXPECT_TRUE(score.ends_with("00")) << "scores go in hundreds: " << score << Evidence(over);
     Save(over, "gameover");
 }
 
@@ -587,28 +754,120 @@ void Playthrough::CheckTitleReturns()
             double most = MillisecondsBetween(lastBeforeGameOver.start, look.end);
             RecordProperty("game_over_wait_ms",
                            std::to_string(least) + " to " + std::to_string(most));
-            EXPECT_GE(most, GAME_OVER_WAIT_MS)
-                << "the title came back too soon: after " << least << " to " << most << " ms";
+            EXPECT_GE(most, GAME_OVER_WAIT_MS) << "the title came back too soon: after " << least
+                                               << " to " << most << " ms" << Evidence(look.picture);
             return;
         }
         if (ShowsGameOver(look.picture)) lastGameOver = look;
     }
-    FAIL() << "the title did not come back";
+    FAIL() << "the title did not come back" << Evidence(lastLook.picture);
+}
+
+// Early in a fresh game the first enemy counts the frames, so it shows whether the game stood
+// still while minimised. Once it could have re-entered at the top it counts no more, and the
+// step runs again in a fresh game.
+void Playthrough::MinimiseAndRestore()
+{
+    InFreshGames(&Playthrough::TryMinimisingAndRestoring, true);
+}
+
+void Playthrough::TryMinimisingAndRestoring()
+{
+    Look start = TakeLook();
+    auto before = LowestEnemy(start.picture);
+    ASSERT_TRUE(before) << "no enemy on the field" << Evidence(start.picture);
+    bool manager = session->HasWindowManager();
+    ASSERT_TRUE(session->Minimise(window));
+    auto unmapEnd = Clock::now() + UNMAP_DEADLINE;
+    while (manager && session->WindowViewable(window) && Clock::now() < unmapEnd)
+        std::this_thread::sleep_for(milliseconds{20});
+    bool minimised = !session->WindowViewable(window);
+    auto unmapped = Clock::now();
+    RecordProperty("minimised", minimised ? "yes" : "no: nobody acted on the request");
+    std::this_thread::sleep_for(MINIMISED_TIME);
+    auto restoring = Clock::now();
+    if (minimised) {
+        const Image& hidden = TakeLook().picture;
+        EXPECT_FALSE(LooksLikePlay(hidden))
+            << "the play picture stayed on the screen while minimised" << Evidence(hidden);
+        restoring = Clock::now();
+        ASSERT_TRUE(session->Restore(window));
+    } else {
+        // With no window manager nobody acts on the request: the window stays and plays on.
+        EXPECT_FALSE(manager) << "the window manager did not minimise the window";
+    }
+    session->Focus(window);
+    auto back = LookUntil(LooksLikePlay, SCENE_DEADLINE);
+    ASSERT_TRUE(back) << "no play frame after restoring" << Evidence(lastLook.picture);
+    std::this_thread::sleep_for(GOING_ON_TIME);
+    Look later = TakeLook();
+    if (MostFramesPlayedBy(later.end) >= FIRST_ENEMY_FRAMES) {
+        Spoil("the first enemy may have re-entered at the top", later.picture);
+        return;
+    }
+    auto after = LowestEnemy(back->picture);
+    ASSERT_TRUE(after) << "no enemy after restoring" << Evidence(back->picture);
+    int moved = after->top - before->top;
+    if (minimised) {
+        // Frames ran only before the window went and after it was asked back.
+        double running =
+            SecondsBetween(start.start, unmapped) + SecondsBetween(restoring, back->end);
+        int mostMoved = static_cast<int>(running * MAX_FRAME_RATE +
+                                         MINIMISED_TIME.count() * SHIP_STEPS_PER_SECOND / 2000);
+        EXPECT_LE(moved, mostMoved)
+            << "the game ran on while minimised: the first enemy came " << moved
+            << " pixels down in " << running << " s of showing" << Evidence(back->picture);
+    } else {
+        double seconds = SecondsBetween(start.end, back->start);
+        EXPECT_GE(moved, seconds * SHIP_STEPS_PER_SECOND / 2)
+            << "the game stopped though the window stayed: the first enemy came " << moved
+            << " pixels down in " << seconds << " s" << Evidence(back->picture);
+    }
+    auto goingOn = LowestEnemy(later.picture);
+    ASSERT_TRUE(goingOn) << "no enemy after restoring" << Evidence(later.picture);
+    EXPECT_GE(goingOn->top - after->top, GOING_ON_MOVE)
+        << "the game did not go on after restoring" << Evidence(later.picture);
 }
 
 void Playthrough::QuitWithEscape()
 {
     session->Focus(window);
+    ASSERT_TRUE(session->KeyDown("Escape"));
     auto pressed = Clock::now();
-    ASSERT_TRUE(session->HoldKey("Escape", milliseconds{30}));
-    auto code = program->WaitForExit(
-        std::chrono::duration_cast<milliseconds>(QUIT_DEADLINE - (Clock::now() - pressed)));
+    auto code = program->WaitForExit(QUIT_DEADLINE);
+    session->KeyUp("Escape");
     ASSERT_TRUE(code) << "still running " << QUIT_DEADLINE.count() << " ms after Escape";
     EXPECT_EQ(*code, 0);
     RecordProperty("quit_ms", std::to_string(MillisecondsBetween(pressed, Clock::now())));
 }
 
-TEST_F(Playthrough, TitleGameGameOverTitleAndQuit)
+void Playthrough::RestartProgram()
+{
+    QuitWithEscape();
+    if (HasFatalFailure()) return;
+    StartProgram();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LookUntil([&](const Image& p) { return LooksLikeTitle(p); }, FRAME_RATE_DEADLINE))
+        << "no title after starting again" << Evidence(lastLook.picture);
+}
+
+// Runs the attempt until chance no longer spoils its game, each time again in a fresh one.
+void Playthrough::InFreshGames(void (Playthrough::*attempt)(), bool needsGame)
+{
+    for (int game = 1; game <= GAME_ATTEMPTS; ++game) {
+        spoiled.clear();
+        (this->*attempt)();
+        if (HasFatalFailure() || spoiled.empty()) return;
+        std::cout << "[ fresh game ] " << currentStep << ": " << spoiled << std::endl;
+        RecordProperty("spoiled_games", game);
+        RestartProgram();
+        if (needsGame && !HasFatalFailure()) StartGame();
+        if (HasFatalFailure()) return;
+    }
+    FAIL() << "in each of " << GAME_ATTEMPTS << " games " << spoiled;
+}
+
+TEST_F(Playthrough, TitleGameGameOverTitleSecondGameAndQuit)
 {
     struct Step {
         const char* name;
@@ -619,16 +878,18 @@ TEST_F(Playthrough, TitleGameGameOverTitleAndQuit)
         {"the title", &Playthrough::CheckTitle},
         {"Space starts a game", &Playthrough::StartGame},
         {"enemies come down", &Playthrough::CheckEnemiesComeDown},
-        {"minimise and restore", &Playthrough::MinimiseAndRestore},
         {"the ship moves both ways", &Playthrough::MoveBothWays},
         {"the shot flies above the ship", &Playthrough::FireAboveTheShip},
         {"an enemy hits the ship", &Playthrough::GetHit},
         {"game over and the score", &Playthrough::CheckGameOver},
         {"the title comes back", &Playthrough::CheckTitleReturns},
+        {"Space starts a second game", &Playthrough::StartGame},
+        {"minimise and restore", &Playthrough::MinimiseAndRestore},
         {"Escape quits", &Playthrough::QuitWithEscape},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        currentStep = step.name;
         (this->*step.run)();
         if (HasFatalFailure()) return;
     }

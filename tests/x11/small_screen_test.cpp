@@ -1,7 +1,9 @@
 // On a screen smaller than the picture the whole 640x480 picture still shows, scaled down.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
@@ -20,7 +22,7 @@ constexpr Rgb STRIP_COLOUR{121, 134, 150};
 constexpr int COLOUR_TOLERANCE = 6;
 constexpr milliseconds WINDOW_DEADLINE{10000};
 constexpr milliseconds SCENE_DEADLINE{5000};
-constexpr milliseconds KEY_TAP{150};
+constexpr milliseconds EXIT_DEADLINE{3000};
 
 struct Point {
     int x;
@@ -39,8 +41,28 @@ bool AllNear(const screen::Image& shot, std::span<const Point> points, Rgb colou
     return true;
 }
 
+// Grabs the screen until `wanted` holds or the deadline passes; gives the last grab.
+template <typename Condition>
+std::optional<screen::Image> GrabUntil(xsession::Session& session, Condition wanted)
+{
+    std::optional<screen::Image> shot;
+    auto end = runs::Clock::now() + SCENE_DEADLINE;
+    do {
+        shot = session.Grab();
+    } while (!(shot && wanted(*shot)) && runs::Clock::now() < end);
+    return shot;
+}
+
+const std::string EVIDENCE_FOLDER = std::string(TORVAK_BINARY_DIR) + "/small_screen";
+
+std::string Evidence(const screen::Image& shot, const std::string& what)
+{
+    return screen::KeepPicture(shot, EVIDENCE_FOLDER, "failed-" + what);
+}
+
 TEST(SmallScreen, ShowsTheWholePictureScaledDown)
 {
+    screen::ClearKeptPictures(EVIDENCE_FOLDER, "failed-");
     runs::TestDirectory serverDirectory("torvak_small_screen_server_");
     ASSERT_FALSE(serverDirectory.Path().empty());
     auto server = xsession::StartXServer(SCREEN_WIDTH, SCREEN_HEIGHT, serverDirectory.Path());
@@ -57,33 +79,32 @@ TEST(SmallScreen, ShowsTheWholePictureScaledDown)
     ASSERT_TRUE(window) << "no window; standard error:\n" << program.StandardError();
     session.Focus(*window);
 
-    std::optional<screen::Image> title;
-    auto end = runs::Clock::now() + SCENE_DEADLINE;
-    do {
-        title = session.Grab();
-    } while (!(title && AllNear(*title, TITLE_FILL_POINTS, TITLE_FILL)) &&
-             runs::Clock::now() < end);
+    auto title = GrabUntil(
+        session, [](const screen::Image& s) { return AllNear(s, TITLE_FILL_POINTS, TITLE_FILL); });
     ASSERT_TRUE(title);
     EXPECT_EQ(title->width, SCREEN_WIDTH);
     EXPECT_TRUE(AllNear(*title, TITLE_FILL_POINTS, TITLE_FILL))
-        << "the title's fill does not reach the screen's corners and middle";
+        << "the title's fill does not reach the screen's corners and middle"
+        << Evidence(*title, "title");
 
-    ASSERT_TRUE(session.HoldKey("space", KEY_TAP));
-    std::optional<screen::Image> play;
-    end = runs::Clock::now() + SCENE_DEADLINE;
-    do {
-        play = session.Grab();
-    } while (!(play && AllNear(*play, LEFT_STRIP_POINTS, STRIP_COLOUR)) &&
-             runs::Clock::now() < end);
+    // Held until play shows, however late the program polls.
+    ASSERT_TRUE(session.KeyDown("space"));
+    auto play = GrabUntil(session, [](const screen::Image& s) {
+        return AllNear(s, LEFT_STRIP_POINTS, STRIP_COLOUR);
+    });
+    ASSERT_TRUE(session.KeyUp("space"));
     ASSERT_TRUE(play);
-    EXPECT_TRUE(AllNear(*play, LEFT_STRIP_POINTS, STRIP_COLOUR)) << "no left strip";
+    EXPECT_TRUE(AllNear(*play, LEFT_STRIP_POINTS, STRIP_COLOUR))
+        << "no left strip" << Evidence(*play, "play");
     // The 10-pixel right strip is 5 pixels wide at half scale: seen only if nothing is cut off.
-    EXPECT_TRUE(AllNear(*play, RIGHT_STRIP_POINTS, STRIP_COLOUR)) << "no right strip";
+    EXPECT_TRUE(AllNear(*play, RIGHT_STRIP_POINTS, STRIP_COLOUR))
+        << "no right strip" << Evidence(*play, "play");
     EXPECT_FALSE(screen::Near(play->At(160, 120), STRIP_COLOUR, COLOUR_TOLERANCE))
-        << "no play field between the strips";
+        << "no play field between the strips" << Evidence(*play, "play");
 
-    ASSERT_TRUE(session.HoldKey("Escape", KEY_TAP));
-    auto code = program.WaitForExit(milliseconds{3000});
+    ASSERT_TRUE(session.KeyDown("Escape"));
+    auto code = program.WaitForExit(EXIT_DEADLINE);
+    session.KeyUp("Escape");
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
 }

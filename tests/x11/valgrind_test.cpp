@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/support/program_runs.h"
@@ -24,13 +26,14 @@ constexpr milliseconds PLAY_DEADLINE{20000};
 constexpr milliseconds EXIT_DEADLINE{60000};
 constexpr milliseconds TITLE_TIME{2000};
 constexpr milliseconds PLAY_TIME{4000};
-constexpr milliseconds KEY_HOLD{300};
 
 TEST(Valgrind, TitleAndPlayWithoutErrorsOrDefiniteLeaks)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr) << "runs under an X server (scripts/test uses xvfb-run)";
     xsession::Session session(display);
+    std::string evidence = std::string(TORVAK_BINARY_DIR) + "/valgrind";
+    screen::ClearKeptPictures(evidence, "failed-");
     runs::TestDirectory directory("torvak_valgrind_");
     ASSERT_FALSE(directory.Path().empty());
     std::string suppressions =
@@ -52,24 +55,31 @@ TEST(Valgrind, TitleAndPlayWithoutErrorsOrDefiniteLeaks)
     session.Focus(*window);
 
     std::this_thread::sleep_for(TITLE_TIME);
-    ASSERT_TRUE(session.HoldKey("space", KEY_HOLD));
     auto geometry = session.WindowGeometry(*window);
     ASSERT_TRUE(geometry);
     auto placement =
         screen::PlacePicture(geometry->left, geometry->top, geometry->width, geometry->height);
+    // Held until play shows: the slowed program polls the key seldom.
+    ASSERT_TRUE(session.KeyDown("space"));
+    std::optional<screen::Image> shot;
     bool playing = false;
     end = runs::Clock::now() + PLAY_DEADLINE;
     while (!playing && runs::Clock::now() < end) {
-        auto shot = session.Grab();
+        shot = session.Grab();
         playing = shot && screen::Near(screen::PicturePixel(*shot, placement, STRIP_X, STRIP_Y),
                                        STRIP_COLOUR, 3);
     }
-    EXPECT_TRUE(playing) << "Space did not start a game under valgrind";
+    ASSERT_TRUE(session.KeyUp("space"));
+    EXPECT_TRUE(playing) << "Space did not start a game under valgrind: no grey-blue strip at ("
+                         << STRIP_X << ", " << STRIP_Y << ")"
+                         << screen::KeepPicture(shot.value_or(screen::Image{}), evidence,
+                                                "failed-play");
     std::this_thread::sleep_for(PLAY_TIME);
 
     session.Focus(*window);
-    ASSERT_TRUE(session.HoldKey("Escape", KEY_HOLD));
+    ASSERT_TRUE(session.KeyDown("Escape"));
     auto code = program.WaitForExit(EXIT_DEADLINE);
+    session.KeyUp("Escape");
     ASSERT_TRUE(code) << "still running " << EXIT_DEADLINE.count() << " ms after Escape";
     EXPECT_EQ(*code, 0) << "valgrind said:\n" << program.StandardError();
 }

@@ -5,12 +5,15 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -80,10 +83,26 @@ int TimeFirstFrame(Display* display, const char* program)
     Window root = DefaultRootWindow(display);
 
     std::string directory = runs::MakeTemporaryDirectory("torvak_probe_");
+    if (directory.empty()) {
+        std::perror("screen_probe: no temporary directory");
+        return 1;
+    }
+    // The program starts in that directory, so a path relative to this one would not lead to it.
+    std::string path = std::filesystem::absolute(program);
+    if (access(path.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "screen_probe: cannot run %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     auto start = std::chrono::steady_clock::now();
-    auto child = runs::Child::Start({program}, directory, runs::EnvironmentWithout({}));
+    auto child = runs::Child::Start({path}, directory, runs::EnvironmentWithout({}));
     std::optional<double> shownAfter;
     while (!shownAfter && std::chrono::steady_clock::now() - start < FIRST_FRAME_DEADLINE) {
+        if (!child.Running()) {
+            std::fprintf(stderr, "screen_probe: %s ended before its first frame; it wrote:\n%s",
+                         path.c_str(), child.StandardError().c_str());
+            return 1;
+        }
         XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image != nullptr) {
             if (screen::Near(screen::PixelOf(image, 0, 0), TITLE_FILL, 2))
@@ -96,8 +115,8 @@ int TimeFirstFrame(Display* display, const char* program)
     }
     std::printf("pid %d\n", child.Pid());
     if (!shownAfter) {
-        std::printf("first frame not seen within %lld s\n",
-                    static_cast<long long>(FIRST_FRAME_DEADLINE.count()));
+        std::fprintf(stderr, "screen_probe: no first frame within %lld s\n",
+                     static_cast<long long>(FIRST_FRAME_DEADLINE.count()));
         return 1;
     }
     std::printf("first frame shown after %.1f ms\n", *shownAfter);
