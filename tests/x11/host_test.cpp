@@ -120,11 +120,12 @@ protected:
             WNDCLASSA windowClass = {};
             windowClass.lpfnWndProc = RecordingProcedure;
             windowClass.lpszClassName = TITLE;
+            // Once for the run, so that the folder holds this run's screenshots only.
+            screen::ClearKeptPictures(EVIDENCE_FOLDER, "failed-");
             return RegisterClassA(&windowClass) != 0;
         }();
         ASSERT_TRUE(registered);
         received.clear();
-        screen::ClearKeptPictures(EVIDENCE_FOLDER, "failed-");
         window =
             CreateWindowExA(WS_EX_TOPMOST, TITLE, TITLE, WS_OVERLAPPEDWINDOW, 0, 0, WINDOWED_WIDTH,
                             WINDOWED_HEIGHT, nullptr, nullptr, nullptr, nullptr);

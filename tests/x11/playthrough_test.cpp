@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -76,10 +78,23 @@ constexpr int ENEMY_PATHS_LEFT = 200;
 // Sprites are found on a grid of this many pixels.
 constexpr int GRID = 4;
 constexpr int COME_DOWN_MOVE = 20;
-// A game's first enemy is its lowest one and comes down a pixel a frame until it re-enters at
-// the top this many frames after the start; the next enemy starts at the top 300 frames later.
+// A game's first enemy comes down a pixel a frame and re-enters at the top this many frames after
+// the start; later ones start at the top after it, so until it re-enters it is the lowest.
 constexpr int FIRST_ENEMY_FRAMES = 432;
 constexpr int GOING_ON_MOVE = 10;
+// The four enemy paths, by the x of an enemy whose top is at row y: straight down; down, then
+// from row 160 one pixel right or left a row; a wave 150 pixels either side of the middle.
+enum class Path { STRAIGHT, VEER_RIGHT, VEER_LEFT, WAVE };
+constexpr Path PATHS[] = {Path::STRAIGHT, Path::VEER_RIGHT, Path::VEER_LEFT, Path::WAVE};
+constexpr int ENEMY_SIZE = 48;
+constexpr int MIDDLE_X = 366;
+constexpr int VEER_RIGHT_X = 200;
+constexpr int VEER_LEFT_X = 532;
+constexpr int VEER_ROW = 159;
+constexpr int WAVE_SWING = 150;
+// An enemy's box reaches the ship's in rows 408 to 431; the chase aims at the middle.
+constexpr int FIRST_HIT_ROW = 408;
+constexpr int HIT_ROW = 420;
 
 constexpr int GAME_OVER_X = 30;
 constexpr int GAME_OVER_Y = 180;
@@ -151,6 +166,36 @@ struct ShipLook {
     Look look;
     Ship ship;
 };
+
+double PathX(Path path, int y)
+{
+    switch (path) {
+        case Path::STRAIGHT:
+            return MIDDLE_X;
+        case Path::VEER_RIGHT:
+            return VEER_RIGHT_X + std::max(0, y - VEER_ROW);
+        case Path::VEER_LEFT:
+            return VEER_LEFT_X - std::max(0, y - VEER_ROW);
+        case Path::WAVE:
+            return MIDDLE_X + WAVE_SWING * std::sin((y - 1) * std::numbers::pi / 180);
+    }
+    return MIDDLE_X;
+}
+
+// The path that passes nearest to where the enemy's box shows.
+Path PathOf(const Box& enemy)
+{
+    double x = (enemy.left + enemy.right) / 2.0 - ENEMY_SIZE / 2;
+    return *std::min_element(std::begin(PATHS), std::end(PATHS), [&](Path a, Path b) {
+        return std::abs(PathX(a, enemy.top) - x) < std::abs(PathX(b, enemy.top) - x);
+    });
+}
+
+// The ship's x whose middle meets the middle of an enemy on this path in the ship's row.
+int MeetingX(Path path)
+{
+    return static_cast<int>(PathX(path, HIT_ROW)) + ENEMY_SIZE / 2 - SHIP_SIZE / 2;
+}
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -694,7 +739,9 @@ void Playthrough::FireAboveTheShip()
                         << Evidence(lastLook.picture);
 }
 
-// Steers the ship under the lowest enemy until one touches it and "Game Over" shows.
+// Steers the ship to where the next enemy it can reach in time will come down on it, until one
+// touches it and "Game Over" shows. The ship moves as fast as the slanting paths do, and slower
+// than the wave, so it waits for an enemy instead of following it.
 void Playthrough::GetHit()
 {
     auto end = Clock::now() + CHASE_DEADLINE;
@@ -708,9 +755,19 @@ void Playthrough::GetHit()
         }
         previous = look;
         auto ship = FindShip(look.picture);
-        auto enemy = LowestEnemy(look.picture);
-        if (!ship || !enemy) continue;
-        int distance = (enemy->left + enemy->right) / 2 - (ship->x + SHIP_SIZE / 2);
+        auto enemies = Enemies(look.picture);
+        if (!ship || enemies.empty()) continue;
+        std::sort(enemies.begin(), enemies.end(),
+                  [](const Box& a, const Box& b) { return a.top > b.top; });
+        int target = MeetingX(PathOf(enemies.front()));
+        for (const Box& enemy : enemies) {
+            int meeting = MeetingX(PathOf(enemy));
+            if (std::abs(meeting - ship->x) < FIRST_HIT_ROW - enemy.top) {
+                target = meeting;
+                break;
+            }
+        }
+        int distance = target - ship->x;
         if (std::abs(distance) < GRID) continue;
         int steps = std::min(std::abs(distance), SHIP_STEPS_PER_SECOND);
         session->HoldKey(distance > 0 ? "Right" : "Left",
