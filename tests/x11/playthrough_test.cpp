@@ -842,7 +842,7 @@ void Playthrough::TryMinimisingAndRestoring()
     auto unmapped = Clock::now();
     RecordProperty("minimised", minimised ? "yes" : "no: nobody acted on the request");
     std::this_thread::sleep_for(MINIMISED_TIME);
-    auto restoring = Clock::now();
+    Clock::time_point restoring;
     if (minimised) {
         const Image& hidden = TakeLook().picture;
         EXPECT_FALSE(LooksLikePlay(hidden))
