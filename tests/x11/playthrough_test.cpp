@@ -121,6 +121,9 @@ constexpr milliseconds START_TAP{12};
 constexpr int START_TAPS = 20;
 // A tap is tried again only after this long without play, as a slow program may see it late.
 constexpr milliseconds START_TAP_WAIT{1000};
+// Taps that came right after the title appeared were often seen long enough to fire in play
+// too; once the title has stood this long they are not.
+constexpr milliseconds TITLE_SETTLE_TIME{500};
 // Time enough for a shot fired by the start to show above the ship.
 constexpr milliseconds SHOT_SHOW_TIME{150};
 constexpr milliseconds CLAMP_WATCH{250};
@@ -611,6 +614,7 @@ void Playthrough::TryStartingGame()
 {
     // A tap shorter than a frame may fall between two polls of the title; it is tried again, but
     // only while the title still shows, as in play Space fires.
+    std::this_thread::sleep_for(TITLE_SETTLE_TIME);
     std::optional<Look> play;
     for (int tap = 0; tap < START_TAPS && !play; ++tap) {
         Look before = TakeLook();
