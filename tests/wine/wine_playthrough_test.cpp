@@ -16,6 +16,7 @@
 
 #include "platform/kernel.h"
 #include "platform/test_controls.h"
+#include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/x_session.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using namespace playscreen;
 namespace fs = std::filesystem;
 using runs::Clock;
 using runs::milliseconds;
@@ -30,49 +32,8 @@ using screen::Image;
 using screen::Rgb;
 
 constexpr const char* WINE = "/usr/bin/wine";
-constexpr const char* WINDOW_TITLE = "TORVAK";
-constexpr Rgb TITLE_FILL{7, 4, 48};
-constexpr Rgb STRIP_COLOUR{121, 134, 150};
-constexpr Rgb GAME_OVER_COLOUR{0, 255, 255};
-constexpr int COLOUR_TOLERANCE = 3;
-
-constexpr int FONT_CELL_WIDTH = 8;
-constexpr int FONT_CELL_HEIGHT = 16;
-constexpr int FRAME_RATE_CELLS = 8;
-constexpr int SCORE_X = 20;
-constexpr int SCORE_Y = 50;
-constexpr int SCORE_FONT_ROW = 1;
-constexpr int SCORE_CELLS = 14;
-constexpr int MIN_FRAME_RATE = 59;
-constexpr int MAX_FRAME_RATE = 61;
-
-constexpr int LOGO_TOP = 100;
-constexpr int LOGO_ROWS = 100;
-constexpr int PROMPT_TOP = 350;
-constexpr int PROMPT_ROWS = 35;
-constexpr int PROMPT_SHEET_TOP = 100;
-
-constexpr int FIELD_LEFT = 150;
-constexpr int FIELD_RIGHT = 630;
-constexpr int SHIP_TOP = 448;
-constexpr int SHIP_SIZE = 32;
-constexpr int SHIP_START_X = 386;
 // Three strips of two frames each in the sheet's top row: still, moving right, moving left.
-constexpr int SHIP_SHEET_LEFT = 64;
 constexpr int SHIP_FRAMES = 6;
-constexpr int SHIP_STEPS_PER_SECOND = 60;
-constexpr int SHOT_SIZE = 16;
-constexpr int GRID = 4;
-
-constexpr int GAME_OVER_X = 30;
-constexpr int GAME_OVER_Y = 180;
-constexpr int GAME_OVER_HEIGHT = 128;
-constexpr int FINAL_SCORE_X = 100;
-constexpr int FINAL_SCORE_Y = 300;
-constexpr int FINAL_SCORE_HEIGHT = 64;
-constexpr int GAME_OVER_MIN_PIXELS = 300;
-constexpr int FINAL_SCORE_MIN_PIXELS = 150;
-constexpr double GAME_OVER_WAIT_MS = 5000;
 
 constexpr milliseconds SET_UP_DEADLINE{30000};
 constexpr milliseconds WINDOW_DEADLINE{10000};
@@ -127,34 +88,6 @@ std::vector<std::string> DebugLines(const std::string& standardError)
         lines.push_back(text);
     }
     return lines;
-}
-
-Rgb NearestColour(const screen::Bitmap& palette, Rgb wanted)
-{
-    auto distance = [&](Rgb c) {
-        int r = c.red - wanted.red, g = c.green - wanted.green, b = c.blue - wanted.blue;
-        return r * r + g * g + b * b;
-    };
-    return *std::min_element(palette.colours.begin(), palette.colours.end(),
-                             [&](Rgb a, Rgb b) { return distance(a) < distance(b); });
-}
-
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;  // exclusive
-    int bottom = 0;
-};
-
-struct Look {
-    Image picture;
-    Clock::time_point start;
-    Clock::time_point end;
-};
-
-double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 class WineTest : public testing::Test {
@@ -253,57 +186,6 @@ public:
         judgedName = name;
     }
 
-    std::string FrameRateText(const Image& picture) const
-    {
-        return screen::DecodeBitmapText(picture, stringsSheet, 0, 0, 0, FRAME_RATE_CELLS);
-    }
-
-    std::string ScoreText(const Image& picture) const
-    {
-        return screen::DecodeBitmapText(picture, stringsSheet, SCORE_X, SCORE_Y, SCORE_FONT_ROW,
-                                        SCORE_CELLS);
-    }
-
-    static bool InFrameRateCells(int x, int y)
-    {
-        return x < FRAME_RATE_CELLS * FONT_CELL_WIDTH && y < FONT_CELL_HEIGHT;
-    }
-
-    static bool InScoreCells(int x, int y)
-    {
-        return x >= SCORE_X && x < SCORE_X + SCORE_CELLS * FONT_CELL_WIDTH && y >= SCORE_Y &&
-               y < SCORE_Y + FONT_CELL_HEIGHT;
-    }
-
-    Rgb ExpectedTitlePixel(int x, int y) const
-    {
-        int sheetY = -1;
-        if (y >= LOGO_TOP && y < LOGO_TOP + LOGO_ROWS) sheetY = y - LOGO_TOP;
-        if (y >= PROMPT_TOP && y < PROMPT_TOP + PROMPT_ROWS)
-            sheetY = y - PROMPT_TOP + PROMPT_SHEET_TOP;
-        if (sheetY < 0) return TITLE_FILL;
-        Rgb art = titleSheet.At(x, sheetY);
-        return art == screen::KEY_COLOUR ? TITLE_FILL : art;
-    }
-
-    static bool LooksLikeTitle(const Image& picture)
-    {
-        for (int y : {20, 250, 300, 420, 470})
-            for (int x : {5, 320, 635})
-                if (!screen::Near(picture.At(x, y), TITLE_FILL, COLOUR_TOLERANCE)) return false;
-        return true;
-    }
-
-    static bool LooksLikePlay(const Image& picture)
-    {
-        const int points[][2] = {{5, 100}, {140, 100}, {632, 100}, {639, 100}, {5, 250},
-                                 {5, 470}, {140, 470}, {632, 470}, {639, 470}};
-        for (const auto& point : points)
-            if (!screen::Near(picture.At(point[0], point[1]), STRIP_COLOUR, COLOUR_TOLERANCE))
-                return false;
-        return true;
-    }
-
     bool Background(const Image& picture, int x, int y) const
     {
         return screen::Near(picture.At(x, y), backImage.At(x, y), COLOUR_TOLERANCE);
@@ -330,61 +212,6 @@ public:
             }
         }
         return std::nullopt;
-    }
-
-    // Enemies above the ship's rows: sprites, one box each, larger than the shot.
-    std::vector<Box> Enemies(const Image& picture) const
-    {
-        int columns = (FIELD_RIGHT - FIELD_LEFT) / GRID, rows = SHIP_TOP / GRID;
-        std::vector<char> marked(columns * rows, 0);
-        for (int y = 0; y < SHIP_TOP; ++y)
-            for (int x = FIELD_LEFT; x < FIELD_RIGHT; ++x)
-                if (!Background(picture, x, y))
-                    marked[y / GRID * columns + (x - FIELD_LEFT) / GRID] = 1;
-        std::vector<Box> enemies;
-        for (int start = 0; start < columns * rows; ++start) {
-            if (marked[start] != 1) continue;
-            Box box{FIELD_RIGHT, SHIP_TOP, FIELD_LEFT, 0};
-            std::vector<int> open{start};
-            marked[start] = 2;
-            while (!open.empty()) {
-                int cell = open.back();
-                open.pop_back();
-                int cx = cell % columns, cy = cell / columns;
-                box = {std::min(box.left, FIELD_LEFT + cx * GRID), std::min(box.top, cy * GRID),
-                       std::max(box.right, FIELD_LEFT + (cx + 1) * GRID),
-                       std::max(box.bottom, (cy + 1) * GRID)};
-                for (int ny = std::max(0, cy - 1); ny <= std::min(rows - 1, cy + 1); ++ny) {
-                    for (int nx = std::max(0, cx - 1); nx <= std::min(columns - 1, cx + 1); ++nx) {
-                        if (marked[ny * columns + nx] != 1) continue;
-                        marked[ny * columns + nx] = 2;
-                        open.push_back(ny * columns + nx);
-                    }
-                }
-            }
-            if (std::max(box.right - box.left, box.bottom - box.top) > SHOT_SIZE + GRID)
-                enemies.push_back(box);
-        }
-        return enemies;
-    }
-
-    int CountColour(const Image& picture, Rgb colour, int left, int top, int right,
-                    int bottom) const
-    {
-        int count = 0;
-        for (int y = top; y < std::min(bottom, screen::PICTURE_HEIGHT); ++y)
-            for (int x = left; x < std::min(right, screen::PICTURE_WIDTH); ++x)
-                if (screen::Near(picture.At(x, y), colour, COLOUR_TOLERANCE) &&
-                    !(picture.At(x, y) == backImage.At(x, y)))
-                    ++count;
-        return count;
-    }
-
-    bool ShowsGameOver(const Image& picture) const
-    {
-        return LooksLikePlay(picture) &&
-               CountColour(picture, gameOverColour, GAME_OVER_X, GAME_OVER_Y, screen::PICTURE_WIDTH,
-                           GAME_OVER_Y + GAME_OVER_HEIGHT) >= GAME_OVER_MIN_PIXELS;
     }
 
     // Taps Space until a play frame shows.
@@ -444,7 +271,7 @@ void WineTest::CheckTitle()
 {
     auto withRate = LookUntil(
         [&](const Image& p) {
-            return LooksLikeTitle(p) && screen::ParseFrameRateLine(FrameRateText(p));
+            return LooksLikeTitle(p) && screen::ParseFrameRateLine(FrameRateText(p, stringsSheet));
         },
         FRAME_RATE_DEADLINE);
     ASSERT_TRUE(withRate) << "no title with a frame-rate line";
@@ -455,7 +282,9 @@ void WineTest::CheckTitle()
     for (int y = 0; y < screen::PICTURE_HEIGHT; ++y) {
         for (int x = 0; x < screen::PICTURE_WIDTH; ++x) {
             if (InFrameRateCells(x, y)) continue;
-            if (screen::Near(title.At(x, y), ExpectedTitlePixel(x, y), COLOUR_TOLERANCE)) continue;
+            if (screen::Near(title.At(x, y), ExpectedTitlePixel(titleSheet, x, y),
+                             COLOUR_TOLERANCE))
+                continue;
             if (wrong++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
         }
     }
@@ -465,7 +294,7 @@ void WineTest::CheckTitle()
         std::this_thread::sleep_for(milliseconds{1100});
         Image picture = TakeLook().picture;
         Judge(picture, "frame-rate");
-        std::string line = FrameRateText(picture);
+        std::string line = FrameRateText(picture, stringsSheet);
         auto rate = screen::ParseFrameRateLine(line);
         ASSERT_TRUE(rate) << "frame-rate line read as \"" << line << "\"";
         RecordProperty("frame_rate_" + std::to_string(reading), *rate);
@@ -489,7 +318,7 @@ void WineTest::StartGame()
         }
     }
     EXPECT_EQ(notStrip, 0) << "strips at x 0-149 and 630-639 not all grey blue";
-    EXPECT_EQ(ScoreText(frame), "SCORE 00000000");
+    EXPECT_EQ(ScoreText(frame, stringsSheet), "SCORE 00000000");
     EXPECT_EQ(LiveShipX(frame), SHIP_START_X) << "no ship at its start";
 }
 
@@ -499,7 +328,8 @@ void WineTest::MoveBothWays()
 {
     for (int attempt = 0; attempt < MOVE_ATTEMPTS; ++attempt) {
         Look start = TakeLook();
-        if (!LooksLikePlay(start.picture) || ShowsGameOver(start.picture)) {
+        if (!LooksLikePlay(start.picture) ||
+            ShowsGameOver(start.picture, backImage, gameOverColour)) {
             ASSERT_TRUE(LookUntil(LooksLikeTitle, TITLE_RETURN_DEADLINE)) << "no title";
             ASSERT_TRUE(TapToPlay()) << "Space did not start a new game";
             continue;
@@ -531,14 +361,14 @@ void WineTest::GetHit()
     Look previous = TakeLook();
     while (Clock::now() < end) {
         Look look = TakeLook();
-        if (ShowsGameOver(look.picture)) {
+        if (ShowsGameOver(look.picture, backImage, gameOverColour)) {
             firstGameOver = look;
             lastBeforeGameOver = previous;
             return;
         }
         previous = look;
         auto ship = LiveShipX(look.picture);
-        auto enemies = Enemies(look.picture);
+        auto enemies = Enemies(look.picture, backImage);
         if (!ship || enemies.empty()) continue;
         const Box& lowest =
             *std::max_element(enemies.begin(), enemies.end(),
@@ -557,15 +387,15 @@ void WineTest::CheckGameOver()
 {
     const Image& over = firstGameOver.picture;
     Judge(over, "gameover");
-    EXPECT_GE(CountColour(over, gameOverColour, GAME_OVER_X, GAME_OVER_Y, GAME_OVER_X + 100,
-                          GAME_OVER_Y + GAME_OVER_HEIGHT),
+    EXPECT_GE(CountColour(over, backImage, gameOverColour, GAME_OVER_X, GAME_OVER_Y,
+                          GAME_OVER_X + 100, GAME_OVER_Y + GAME_OVER_HEIGHT),
               GAME_OVER_MIN_PIXELS / 4)
         << "no text at the start of \"Game Over\" near (30, 180)";
-    EXPECT_GE(CountColour(over, gameOverColour, FINAL_SCORE_X, FINAL_SCORE_Y, screen::PICTURE_WIDTH,
-                          FINAL_SCORE_Y + FINAL_SCORE_HEIGHT),
+    EXPECT_GE(CountColour(over, backImage, gameOverColour, FINAL_SCORE_X, FINAL_SCORE_Y,
+                          screen::PICTURE_WIDTH, FINAL_SCORE_Y + FINAL_SCORE_HEIGHT),
               FINAL_SCORE_MIN_PIXELS)
         << "no final score at (100, 300)";
-    std::string score = ScoreText(over);
+    std::string score = ScoreText(over, stringsSheet);
     EXPECT_EQ(score.substr(0, 6), "SCORE ") << score;
     EXPECT_EQ(score.find_first_not_of("0123456789", 6), std::string::npos) << score;
     EXPECT_TRUE(score.ends_with("00")) << "scores go in hundreds: " << score;
@@ -589,7 +419,7 @@ void WineTest::CheckTitleReturns()
                 << "the title came back too soon: after " << least << " to " << most << " ms";
             return;
         }
-        if (ShowsGameOver(look.picture)) lastGameOver = look;
+        if (ShowsGameOver(look.picture, backImage, gameOverColour)) lastGameOver = look;
         Judge(look.picture, "title-return");
     }
     FAIL() << "the title did not come back";

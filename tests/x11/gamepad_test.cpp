@@ -14,26 +14,27 @@
 
 #include "app/main_window.h"
 #include "platform/kernel.h"
+#include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
+using playscreen::COLOUR_TOLERANCE;
+using playscreen::FIELD_LEFT;
+using playscreen::FIELD_RIGHT;
+using playscreen::LooksLikeTitle;
+using playscreen::SHIP_SIZE;
+using playscreen::SHIP_TOP;
+using playscreen::SHOT_SIZE;
+using playscreen::STRIP_COLOUR;
+using playscreen::WINDOW_TITLE;
 using runs::Clock;
 using runs::milliseconds;
 using screen::Image;
 using screen::Rgb;
 
-constexpr const char* WINDOW_TITLE = "TORVAK";
-constexpr Rgb TITLE_FILL{7, 4, 48};
-constexpr Rgb STRIP_COLOUR{121, 134, 150};
-constexpr int COLOUR_TOLERANCE = 3;
-constexpr int FIELD_LEFT = 150;
-constexpr int FIELD_RIGHT = 630;
-constexpr int SHIP_TOP = 448;
-constexpr int SHIP_SIZE = 32;
-constexpr int SHOT_SIZE = 16;
 // Rows just above the ship: the shot crosses them in its first frames, while no enemy of a
 // game younger than ENEMIES_CLEAR has come that far down.
 constexpr int SHOT_ROWS_TOP = 380;
@@ -58,14 +59,6 @@ constexpr milliseconds PRESS_TIME{50};
 constexpr milliseconds STICK_TIME{400};
 constexpr milliseconds SETTLE_TIME{100};
 constexpr milliseconds SHOT_WAIT{150};
-
-bool LooksLikeTitle(const Image& picture)
-{
-    for (int y : {20, 250, 470})
-        for (int x : {5, 320, 635})
-            if (!screen::Near(picture.At(x, y), TITLE_FILL, COLOUR_TOLERANCE)) return false;
-    return true;
-}
 
 bool LooksLikePlay(const Image& picture)
 {

@@ -16,49 +16,25 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
+using namespace playscreen;
 using runs::Clock;
 using runs::milliseconds;
 using screen::Image;
 using screen::Rgb;
 
-constexpr const char* WINDOW_TITLE = "TORVAK";
-constexpr Rgb TITLE_FILL{7, 4, 48};
-constexpr Rgb STRIP_COLOUR{121, 134, 150};
-constexpr Rgb GAME_OVER_COLOUR{0, 255, 255};
-constexpr int COLOUR_TOLERANCE = 3;
 // Names of the screenshots kept for failed checks and for games that chance spoiled.
 constexpr const char* FAILED = "failed-";
 constexpr const char* SPOILED = "spoiled-";
 
-constexpr int FONT_CELL_WIDTH = 8;
-constexpr int FONT_CELL_HEIGHT = 16;
-constexpr int FRAME_RATE_CELLS = 8;
-constexpr int SCORE_X = 20;
-constexpr int SCORE_Y = 50;
-constexpr int SCORE_FONT_ROW = 1;
-constexpr int SCORE_CELLS = 14;
-constexpr int MIN_FRAME_RATE = 59;
-constexpr int MAX_FRAME_RATE = 61;
 constexpr int FRAME_RATE_READINGS = 5;
 
-constexpr int LOGO_TOP = 100;
-constexpr int LOGO_ROWS = 100;
-constexpr int PROMPT_TOP = 350;
-constexpr int PROMPT_ROWS = 35;
-constexpr int PROMPT_SHEET_TOP = 100;
-
-constexpr int FIELD_LEFT = 150;
-constexpr int FIELD_RIGHT = 630;
-constexpr int SHIP_TOP = 448;
-constexpr int SHIP_SIZE = 32;
-constexpr int SHIP_START_X = 386;
-constexpr int SHIP_SHEET_LEFT = 64;
 constexpr int SHOT_SHEET_LEFT = 175;
 constexpr int SHOT_SHEET_TOP = 335;
 // Three strips of two frames side by side: still, moving right, moving left.
@@ -67,16 +43,11 @@ constexpr int SHIP_STRIP_FRAMES = 2;
 constexpr int STILL_STRIP = 0;
 constexpr int RIGHT_STRIP = 1;
 constexpr int LEFT_STRIP = 2;
-// The ship, the shot and the enemies all move by whole pixels once a frame.
-constexpr int SHIP_STEPS_PER_SECOND = 60;
 constexpr int RIGHT_MOVE = 10;
 constexpr int SHOT_OFFSET = 8;
-constexpr int SHOT_SIZE = 16;
 // No enemy path comes left of this column, so the strip beside it shows the shot alone and a
 // ship at the field's left end is out of every enemy's reach.
 constexpr int ENEMY_PATHS_LEFT = 200;
-// Sprites are found on a grid of this many pixels.
-constexpr int GRID = 4;
 constexpr int COME_DOWN_MOVE = 20;
 // A game's first enemy comes down a pixel a frame and re-enters at the top this many frames after
 // the start; later ones start at the top after it, so until it re-enters it is the lowest.
@@ -95,16 +66,6 @@ constexpr int WAVE_SWING = 150;
 // An enemy's box reaches the ship's in rows 408 to 431; the chase aims at the middle.
 constexpr int FIRST_HIT_ROW = 408;
 constexpr int HIT_ROW = 420;
-
-constexpr int GAME_OVER_X = 30;
-constexpr int GAME_OVER_Y = 180;
-constexpr int GAME_OVER_HEIGHT = 128;
-constexpr int FINAL_SCORE_X = 100;
-constexpr int FINAL_SCORE_Y = 300;
-constexpr int FINAL_SCORE_HEIGHT = 64;
-constexpr int GAME_OVER_MIN_PIXELS = 300;
-constexpr int FINAL_SCORE_MIN_PIXELS = 150;
-constexpr int GAME_OVER_WAIT_MS = 5000;
 
 constexpr milliseconds WINDOW_DEADLINE{30000};
 constexpr milliseconds FRAME_RATE_DEADLINE{6000};
@@ -131,21 +92,6 @@ constexpr milliseconds MINIMISED_TIME{2000};
 constexpr milliseconds UNMAP_DEADLINE{1000};
 constexpr milliseconds GOING_ON_TIME{500};
 constexpr int GAME_ATTEMPTS = 3;
-
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;  // exclusive
-    int bottom = 0;
-    int pixels = 0;
-};
-
-// One look at the screen and when it was taken: the shown frame lies between start and end.
-struct Look {
-    Image picture;
-    Clock::time_point start;
-    Clock::time_point end;
-};
 
 // The pixels of a sprite that are not the key colour, as the screen shows them.
 struct Ink {
@@ -200,25 +146,9 @@ int MeetingX(Path path)
     return static_cast<int>(PathX(path, HIT_ROW)) + ENEMY_SIZE / 2 - SHIP_SIZE / 2;
 }
 
-double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 double SecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return MillisecondsBetween(from, to) / 1000;
-}
-
-// The display shows each colour of the art as the nearest entry of the background's palette.
-Rgb NearestColour(const screen::Bitmap& palette, Rgb wanted)
-{
-    auto distance = [&](Rgb c) {
-        int r = c.red - wanted.red, g = c.green - wanted.green, b = c.blue - wanted.blue;
-        return r * r + g * g + b * b;
-    };
-    return *std::min_element(palette.colours.begin(), palette.colours.end(),
-                             [&](Rgb a, Rgb b) { return distance(a) < distance(b); });
 }
 
 class Playthrough : public testing::Test {
@@ -337,59 +267,6 @@ public:
         EXPECT_TRUE(screen::SavePng(picture, shotsDirectory + "/" + name + ".png"));
     }
 
-    std::string FrameRateText(const Image& picture)
-    {
-        return screen::DecodeBitmapText(picture, stringsSheet, 0, 0, 0, FRAME_RATE_CELLS);
-    }
-
-    std::string ScoreText(const Image& picture)
-    {
-        return screen::DecodeBitmapText(picture, stringsSheet, SCORE_X, SCORE_Y, SCORE_FONT_ROW,
-                                        SCORE_CELLS);
-    }
-
-    static bool InFrameRateCells(int x, int y)
-    {
-        return x < FRAME_RATE_CELLS * FONT_CELL_WIDTH && y < FONT_CELL_HEIGHT;
-    }
-
-    static bool InScoreCells(int x, int y)
-    {
-        return x >= SCORE_X && x < SCORE_X + SCORE_CELLS * FONT_CELL_WIDTH && y >= SCORE_Y &&
-               y < SCORE_Y + FONT_CELL_HEIGHT;
-    }
-
-    // The title as it must look: the fill, with the two bands of the artwork keyed over it.
-    Rgb ExpectedTitlePixel(int x, int y) const
-    {
-        int sheetY = -1;
-        if (y >= LOGO_TOP && y < LOGO_TOP + LOGO_ROWS) sheetY = y - LOGO_TOP;
-        if (y >= PROMPT_TOP && y < PROMPT_TOP + PROMPT_ROWS)
-            sheetY = y - PROMPT_TOP + PROMPT_SHEET_TOP;
-        if (sheetY < 0) return TITLE_FILL;
-        Rgb art = titleSheet.At(x, sheetY);
-        return art == screen::KEY_COLOUR ? TITLE_FILL : art;
-    }
-
-    bool LooksLikeTitle(const Image& picture) const
-    {
-        for (int y : {20, 250, 300, 420, 470})
-            for (int x : {5, 320, 635})
-                if (!screen::Near(picture.At(x, y), TITLE_FILL, COLOUR_TOLERANCE)) return false;
-        return true;
-    }
-
-    // Points of both strips that no text of a play frame covers.
-    static bool LooksLikePlay(const Image& picture)
-    {
-        const int points[][2] = {{5, 100}, {140, 100}, {632, 100}, {639, 100}, {5, 250},
-                                 {5, 470}, {140, 470}, {632, 470}, {639, 470}};
-        for (const auto& point : points)
-            if (!screen::Near(picture.At(point[0], point[1]), STRIP_COLOUR, COLOUR_TOLERANCE))
-                return false;
-        return true;
-    }
-
     // The pixels of a region that differ from the background picture: the sprites on it.
     Box Sprites(const Image& picture, int left, int top, int right, int bottom) const
     {
@@ -424,79 +301,12 @@ public:
         return std::nullopt;
     }
 
-    // The sprites of a region one box each: cells of the grid that hold pixels unlike the
-    // background, joined when they touch, as the parts of one sprite do.
-    std::vector<Box> SpriteBoxes(const Image& picture, int left, int top, int right,
-                                 int bottom) const
-    {
-        int columns = (right - left + GRID - 1) / GRID, rows = (bottom - top + GRID - 1) / GRID;
-        std::vector<char> marked(columns * rows, 0);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                if (!screen::Near(picture.At(x, y), backImage.At(x, y), COLOUR_TOLERANCE))
-                    marked[(y - top) / GRID * columns + (x - left) / GRID] = 1;
-        std::vector<Box> boxes;
-        for (int start = 0; start < columns * rows; ++start) {
-            if (marked[start] != 1) continue;
-            Box box{right, bottom, left, top, 0};
-            std::vector<int> open{start};
-            marked[start] = 2;
-            while (!open.empty()) {
-                int cell = open.back();
-                open.pop_back();
-                int cx = cell % columns, cy = cell / columns;
-                box = {std::min(box.left, left + cx * GRID), std::min(box.top, top + cy * GRID),
-                       std::max(box.right, std::min(right, left + (cx + 1) * GRID)),
-                       std::max(box.bottom, std::min(bottom, top + (cy + 1) * GRID)),
-                       box.pixels + 1};
-                for (int ny = std::max(0, cy - 1); ny <= std::min(rows - 1, cy + 1); ++ny) {
-                    for (int nx = std::max(0, cx - 1); nx <= std::min(columns - 1, cx + 1); ++nx) {
-                        if (marked[ny * columns + nx] != 1) continue;
-                        marked[ny * columns + nx] = 2;
-                        open.push_back(ny * columns + nx);
-                    }
-                }
-            }
-            boxes.push_back(box);
-        }
-        return boxes;
-    }
-
-    // Enemies above the ship's rows: sprites larger than the shot.
-    std::vector<Box> Enemies(const Image& picture) const
-    {
-        auto boxes = SpriteBoxes(picture, FIELD_LEFT, 0, FIELD_RIGHT, SHIP_TOP);
-        std::erase_if(boxes, [](const Box& box) {
-            return std::max(box.right - box.left, box.bottom - box.top) <= SHOT_SIZE + GRID;
-        });
-        return boxes;
-    }
-
     std::optional<Box> LowestEnemy(const Image& picture) const
     {
-        auto enemies = Enemies(picture);
+        auto enemies = Enemies(picture, backImage);
         if (enemies.empty()) return std::nullopt;
         return *std::max_element(enemies.begin(), enemies.end(),
                                  [](const Box& a, const Box& b) { return a.top < b.top; });
-    }
-
-    int CountColour(const Image& picture, Rgb colour, int left, int top, int right,
-                    int bottom) const
-    {
-        int count = 0;
-        for (int y = top; y < std::min(bottom, screen::PICTURE_HEIGHT); ++y)
-            for (int x = left; x < std::min(right, screen::PICTURE_WIDTH); ++x)
-                if (screen::Near(picture.At(x, y), colour, COLOUR_TOLERANCE) &&
-                    !(picture.At(x, y) == backImage.At(x, y)))
-                    ++count;
-        return count;
-    }
-
-    bool ShowsGameOver(const Image& picture) const
-    {
-        return LooksLikePlay(picture) &&
-               CountColour(picture, gameOverColour, GAME_OVER_X, GAME_OVER_Y, screen::PICTURE_WIDTH,
-                           GAME_OVER_Y + GAME_OVER_HEIGHT) >= GAME_OVER_MIN_PIXELS;
     }
 
     // Looks until the ship does as `wanted`. When the game ended instead, which only an enemy on
@@ -509,7 +319,8 @@ public:
             Look look = TakeLook();
             auto ship = FindShip(look.picture);
             if (ship && wanted(*ship)) return ShipLook{look, *ship};
-            if (!ship && (ShowsGameOver(look.picture) || LooksLikeTitle(look.picture))) {
+            if (!ship && (ShowsGameOver(look.picture, backImage, gameOverColour) ||
+                          LooksLikeTitle(look.picture))) {
                 Spoil("an enemy came down on the ship", look.picture);
                 return std::nullopt;
             }
@@ -561,18 +372,21 @@ void Playthrough::CheckTitle()
 {
     auto withRate = LookUntil(
         [&](const Image& p) {
-            return LooksLikeTitle(p) && screen::ParseFrameRateLine(FrameRateText(p));
+            return LooksLikeTitle(p) && screen::ParseFrameRateLine(FrameRateText(p, stringsSheet));
         },
         FRAME_RATE_DEADLINE);
     ASSERT_TRUE(withRate) << "no title with a frame-rate line; the line read \""
-                          << FrameRateText(lastLook.picture) << "\"" << Evidence(lastLook.picture);
+                          << FrameRateText(lastLook.picture, stringsSheet) << "\""
+                          << Evidence(lastLook.picture);
     const Image& title = withRate->picture;
     int wrong = 0;
     std::string firstWrong;
     for (int y = 0; y < screen::PICTURE_HEIGHT; ++y) {
         for (int x = 0; x < screen::PICTURE_WIDTH; ++x) {
             if (InFrameRateCells(x, y)) continue;
-            if (screen::Near(title.At(x, y), ExpectedTitlePixel(x, y), COLOUR_TOLERANCE)) continue;
+            if (screen::Near(title.At(x, y), ExpectedTitlePixel(titleSheet, x, y),
+                             COLOUR_TOLERANCE))
+                continue;
             if (wrong++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
         }
     }
@@ -590,7 +404,7 @@ void Playthrough::CheckTitle()
     for (int reading = 0; reading < FRAME_RATE_READINGS; ++reading) {
         std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
         const Image& picture = TakeLook().picture;
-        std::string line = FrameRateText(picture);
+        std::string line = FrameRateText(picture, stringsSheet);
         auto rate = screen::ParseFrameRateLine(line);
         ASSERT_TRUE(rate) << "frame-rate line read as \"" << line << "\"" << Evidence(picture);
         rates.push_back(*rate);
@@ -632,7 +446,7 @@ void Playthrough::TryStartingGame()
     std::this_thread::sleep_for(SHOT_SHOW_TIME);
     freshGame = TakeLook();
     const Image& frame = freshGame.picture;
-    auto enemies = Enemies(frame);
+    auto enemies = Enemies(frame, backImage);
     int shotX = SHIP_START_X + SHOT_OFFSET;
     bool enemyAboveShot =
         enemies.size() == 1 && enemies[0].left < shotX + SHOT_SIZE && enemies[0].right > shotX;
@@ -653,7 +467,7 @@ void Playthrough::TryStartingGame()
         }
     }
     EXPECT_EQ(notStrip, 0) << "strips at x 0-149 and 630-639 not all grey blue" << Evidence(frame);
-    EXPECT_EQ(ScoreText(frame), "SCORE 00000000") << Evidence(frame);
+    EXPECT_EQ(ScoreText(frame, stringsSheet), "SCORE 00000000") << Evidence(frame);
     EXPECT_EQ(enemies.size(), 1u) << "a new game has its first enemy alone" << Evidence(frame);
     auto ship = FindShip(frame);
     ASSERT_TRUE(ship) << "no ship in rows 448-479" << Evidence(frame);
@@ -752,14 +566,14 @@ void Playthrough::GetHit()
     Look previous = TakeLook();
     while (Clock::now() < end) {
         Look look = TakeLook();
-        if (ShowsGameOver(look.picture)) {
+        if (ShowsGameOver(look.picture, backImage, gameOverColour)) {
             firstGameOver = look;
             lastBeforeGameOver = previous;
             return;
         }
         previous = look;
         auto ship = FindShip(look.picture);
-        auto enemies = Enemies(look.picture);
+        auto enemies = Enemies(look.picture, backImage);
         if (!ship || enemies.empty()) continue;
         std::sort(enemies.begin(), enemies.end(),
                   [](const Box& a, const Box& b) { return a.top > b.top; });
@@ -784,15 +598,15 @@ void Playthrough::GetHit()
 void Playthrough::CheckGameOver()
 {
     const Image& over = firstGameOver.picture;
-    EXPECT_GE(CountColour(over, gameOverColour, GAME_OVER_X, GAME_OVER_Y, GAME_OVER_X + 100,
-                          GAME_OVER_Y + GAME_OVER_HEIGHT),
+    EXPECT_GE(CountColour(over, backImage, gameOverColour, GAME_OVER_X, GAME_OVER_Y,
+                          GAME_OVER_X + 100, GAME_OVER_Y + GAME_OVER_HEIGHT),
               GAME_OVER_MIN_PIXELS / 4)
         << "no text at the start of \"Game Over\" near (30, 180)" << Evidence(over);
-    EXPECT_GE(CountColour(over, gameOverColour, FINAL_SCORE_X, FINAL_SCORE_Y, screen::PICTURE_WIDTH,
-                          FINAL_SCORE_Y + FINAL_SCORE_HEIGHT),
+    EXPECT_GE(CountColour(over, backImage, gameOverColour, FINAL_SCORE_X, FINAL_SCORE_Y,
+                          screen::PICTURE_WIDTH, FINAL_SCORE_Y + FINAL_SCORE_HEIGHT),
               FINAL_SCORE_MIN_PIXELS)
         << "no final score at (100, 300)" << Evidence(over);
-    std::string score = ScoreText(over);
+    std::string score = ScoreText(over, stringsSheet);
     EXPECT_EQ(score.substr(0, 6), "SCORE ") << score << Evidence(over);
     EXPECT_EQ(score.find_first_not_of("0123456789", 6), std::string::npos)
         << score << Evidence(over);
@@ -819,7 +633,7 @@ void Playthrough::CheckTitleReturns()
                                                << " to " << most << " ms" << Evidence(look.picture);
             return;
         }
-        if (ShowsGameOver(look.picture)) lastGameOver = look;
+        if (ShowsGameOver(look.picture, backImage, gameOverColour)) lastGameOver = look;
     }
     FAIL() << "the title did not come back" << Evidence(lastLook.picture);
 }

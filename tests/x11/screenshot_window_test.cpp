@@ -13,25 +13,25 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
+using playscreen::COLOUR_TOLERANCE;
+using playscreen::FrameRateText;
+using playscreen::InFrameRateCells;
+using playscreen::LooksLikeTitle;
+using playscreen::WINDOW_TITLE;
 using runs::Clock;
 using runs::milliseconds;
 using screen::Image;
 using screen::Rgb;
 
-constexpr const char* WINDOW_TITLE = "TORVAK";
 constexpr int WINDOWED_WIDTH = 640;
 constexpr int WINDOWED_HEIGHT = 480;
-constexpr Rgb TITLE_FILL{7, 4, 48};
-constexpr int COLOUR_TOLERANCE = 3;
-// The frame-rate line changes every second; the rest of the title stands still.
-constexpr int FRAME_RATE_WIDTH = 64;
-constexpr int FRAME_RATE_HEIGHT = 16;
 constexpr milliseconds WINDOW_DEADLINE{10000};
 constexpr milliseconds TITLE_DEADLINE{5000};
 constexpr milliseconds STEADY_DEADLINE{5000};
@@ -43,7 +43,6 @@ constexpr milliseconds KEY_TIME{30};
 constexpr const char* PRINT_SCREEN = "shift+Print";
 constexpr milliseconds POLL_INTERVAL{20};
 constexpr milliseconds FRAME_RATE_INTERVAL{1100};
-constexpr int FRAME_RATE_CELLS = 8;
 // The save itself costs under a millisecond (BM_SaveScreenshot); here the game must simply go on
 // at speed, which a loaded machine may shave by a frame or two.
 constexpr int MIN_FRAME_RATE = 50;
@@ -88,14 +87,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path().string());
     return files;
-}
-
-bool LooksLikeTitle(const Image& picture)
-{
-    for (int y : {20, 250, 470})
-        for (int x : {5, 320, 635})
-            if (!screen::Near(picture.At(x, y), TITLE_FILL, COLOUR_TOLERANCE)) return false;
-    return true;
 }
 
 class ProgramExtras : public ::testing::Test {
@@ -153,8 +144,7 @@ protected:
 
     std::optional<int> FrameRate(const Image& picture)
     {
-        return screen::ParseFrameRateLine(
-            screen::DecodeBitmapText(picture, strings, 0, 0, 0, FRAME_RATE_CELLS));
+        return screen::ParseFrameRateLine(FrameRateText(picture, strings));
     }
 
     bool FullRate(const Image& picture)
@@ -231,10 +221,11 @@ TEST_F(ProgramExtras, PrintScreenSavesThePictureShown)
     ASSERT_TRUE(saved) << files.front() << " is no 8-bit indexed PNG";
     ASSERT_EQ(saved->width, screen::PICTURE_WIDTH);
     ASSERT_EQ(saved->height, screen::PICTURE_HEIGHT);
+    // The frame-rate line changes every second; the rest of the title stands still.
     int wrong = 0;
     for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
         for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
-            if (!(x < FRAME_RATE_WIDTH && y < FRAME_RATE_HEIGHT) &&
+            if (!InFrameRateCells(x, y) &&
                 !screen::Near(saved->At(x, y), shown->At(x, y), COLOUR_TOLERANCE))
                 ++wrong;
     EXPECT_EQ(wrong, 0) << "pixels of the saved picture unlike the screen";
