@@ -9,6 +9,16 @@ using screen::Bitmap;
 using screen::Image;
 using screen::Rgb;
 
+Look TakeLook(xsession::Session& session, const screen::Placement& placement)
+{
+    Look look;
+    look.start = runs::Clock::now();
+    auto shot = session.Grab();
+    look.end = runs::Clock::now();
+    if (shot) look.picture = screen::ExtractPicture(*shot, placement);
+    return look;
+}
+
 double MillisecondsBetween(runs::Clock::time_point from, runs::Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();

@@ -3,11 +3,13 @@
 // background, and the game-over message.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
+#include "tests/support/x_session.h"
 
 namespace playscreen {
 
@@ -69,6 +71,21 @@ struct Look {
     runs::Clock::time_point start;
     runs::Clock::time_point end;
 };
+
+// The picture placed on the screen, empty when the grab failed.
+Look TakeLook(xsession::Session& session, const screen::Placement& placement);
+
+// Looks with `take` until `wanted` holds, or gives nothing when the deadline passes first.
+template <typename Take, typename Condition>
+std::optional<Look> LookUntil(Take take, Condition wanted, runs::milliseconds deadline)
+{
+    auto end = runs::Clock::now() + deadline;
+    do {
+        Look look = take();
+        if (!look.picture.rgb.empty() && wanted(look.picture)) return look;
+    } while (runs::Clock::now() < end);
+    return std::nullopt;
+}
 
 double MillisecondsBetween(runs::Clock::time_point from, runs::Clock::time_point to);
 

@@ -159,25 +159,12 @@ public:
                          std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
 
-    Look TakeLook()
-    {
-        Look look;
-        look.start = Clock::now();
-        auto shot = session->Grab();
-        look.end = Clock::now();
-        if (shot) look.picture = screen::ExtractPicture(*shot, placement);
-        return look;
-    }
+    Look TakeLook() { return playscreen::TakeLook(*session, placement); }
 
     template <typename Condition>
     std::optional<Look> LookUntil(Condition wanted, milliseconds deadline)
     {
-        auto end = Clock::now() + deadline;
-        do {
-            Look look = TakeLook();
-            if (!look.picture.rgb.empty() && wanted(look.picture)) return look;
-        } while (Clock::now() < end);
-        return std::nullopt;
+        return playscreen::LookUntil([&] { return TakeLook(); }, wanted, deadline);
     }
 
     void Judge(const Image& picture, const std::string& name)

@@ -242,24 +242,15 @@ public:
 
     Look TakeLook()
     {
-        lastLook.start = Clock::now();
-        auto shot = session->Grab();
-        lastLook.end = Clock::now();
-        lastLook.picture = shot ? screen::ExtractPicture(*shot, placement) : Image{};
+        lastLook = playscreen::TakeLook(*session, placement);
         return lastLook;
     }
 
-    // Looks until `wanted` holds, or gives nothing when the deadline passes first; the last look
-    // stays in lastLook.
+    // The last look stays in lastLook.
     template <typename Condition>
     std::optional<Look> LookUntil(Condition wanted, milliseconds deadline)
     {
-        auto end = Clock::now() + deadline;
-        do {
-            Look look = TakeLook();
-            if (!look.picture.rgb.empty() && wanted(look.picture)) return look;
-        } while (Clock::now() < end);
-        return std::nullopt;
+        return playscreen::LookUntil([&] { return TakeLook(); }, wanted, deadline);
     }
 
     void Save(const Image& picture, const std::string& name)
