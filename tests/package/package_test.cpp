@@ -6,7 +6,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -140,9 +140,11 @@ protected:
     }
 
     static std::string Installed(const std::string& path) { return root + "/" + path; }
+    // A file of the source tree, which ctest names in TORVAK_SOURCE_DIR.
     static std::string Source(const std::string& path)
     {
-        return std::string(TORVAK_SOURCE) + "/" + path;
+        const char* source = std::getenv("TORVAK_SOURCE_DIR");
+        return std::string(source ? source : ".") + "/" + path;
     }
 
     static runs::TestDirectory* directory;
