@@ -1,5 +1,5 @@
 // The committed bitmaps: layout, colour tables, the regions the game reads, and their source;
-// and the desktop icon that the art program draws from the ship.
+// and the desktop and Windows icons that the art program draws from the ship.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -63,12 +63,16 @@ struct Picture {
     Rgb ColourAt(int x, int y) const { return table[At(x, y)]; }
 };
 
+std::string AssetPath(const std::string& file)
+{
+    const char* source = std::getenv("TORVAK_SOURCE_DIR");
+    return std::string(source == nullptr ? "." : source) + "/assets/" + file;
+}
+
 Picture Load(const std::string& name)
 {
     Picture picture;
-    const char* source = std::getenv("TORVAK_SOURCE_DIR");
-    picture.bytes =
-        ReadFile(std::string(source == nullptr ? "." : source) + "/assets/" + name + ".bmp");
+    picture.bytes = ReadFile(AssetPath(name + ".bmp"));
     if (picture.bytes.size() < PIXEL_OFFSET) return picture;
     picture.width = static_cast<int>(Read32(picture.bytes, 18));
     picture.height = static_cast<int>(Read32(picture.bytes, 22));
@@ -445,11 +449,8 @@ struct Rgba {
     }
 };
 
-std::optional<Rgba> ReadPng(const std::string& path)
+std::optional<Rgba> FinishPng(png_image& image)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
     image.format = PNG_FORMAT_RGBA;
     Rgba picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
     picture.pixels.resize(PNG_IMAGE_SIZE(image));
@@ -458,17 +459,94 @@ std::optional<Rgba> ReadPng(const std::string& path)
     return picture;
 }
 
-TEST_F(Assets, IconIsTheStillShipScaledByWholePixelsOnTransparency)
+std::optional<Rgba> ReadPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+    return FinishPng(image);
+}
+
+std::optional<Rgba> DecodePng(const uint8_t* bytes, size_t size)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes, size) == 0) return std::nullopt;
+    return FinishPng(image);
+}
+
+// One image of a Windows icon file, as its directory entry announces it and decoded.
+struct IconImage {
+    int side = 0;
+    bool png = false;
+    bool maskMatchesAlpha = false;
+    std::optional<Rgba> picture;
+};
+
+constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G'};
+
+// A bitmap image: a 40-byte header with twice the height, 32-bit BGRA rows bottom first, then the
+// one-bit mask rows, each padded to four bytes.
+IconImage DecodeIconBitmap(const uint8_t* bytes, int side)
+{
+    IconImage image{side, false, true, Rgba{side, side, {}}};
+    const uint8_t* colour = bytes + 40;
+    int maskRow = (side + 31) / 32 * 4;
+    const uint8_t* mask = colour + side * side * 4;
+    image.picture->pixels.resize(static_cast<size_t>(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const uint8_t* from = colour + ((side - 1 - y) * side + x) * 4;
+            uint8_t* to = &image.picture->pixels[(static_cast<size_t>(y) * side + x) * 4];
+            to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = from[3];
+            bool clear = (mask[(side - 1 - y) * maskRow + x / 8] & (0x80 >> (x % 8))) != 0;
+            if (clear != (to[3] == 0)) image.maskMatchesAlpha = false;
+        }
+    }
+    return image;
+}
+
+std::vector<IconImage> ReadIconFile(const std::vector<uint8_t>& bytes)
+{
+    std::vector<IconImage> images;
+    if (bytes.size() < 6 || Read16(bytes, 0) != 0 || Read16(bytes, 2) != 1) return images;
+    for (size_t entry = 6; entry < 6 + 16 * Read16(bytes, 4) && entry + 16 <= bytes.size();
+         entry += 16) {
+        int side = bytes[entry] == 0 ? 256 : bytes[entry];
+        size_t size = Read32(bytes, entry + 8), offset = Read32(bytes, entry + 12);
+        if (offset + size > bytes.size() || Read16(bytes, entry + 6) != 32) return {};
+        const uint8_t* data = bytes.data() + offset;
+        if (std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), data)) {
+            images.push_back({side, true, true, DecodePng(data, size)});
+        } else if (Read32(bytes, offset) == 40 && Read32(bytes, offset + 4) == uint32_t(side) &&
+                   Read32(bytes, offset + 8) == uint32_t(2 * side) &&
+                   size >= size_t(40 + side * side * 4 + (side + 31) / 32 * 4 * side)) {
+            images.push_back(DecodeIconBitmap(data, side));
+        } else {
+            images.push_back({side, false, false, std::nullopt});
+        }
+    }
+    return images;
+}
+
+// The still ship's drawn pixels in CHAR.
+Box ShipInk(const Picture& sprites)
 {
     constexpr Box ship = ShipFrame(0);
     Box ink{ship.right, ship.bottom, ship.left, ship.top};
     for (int y = ship.top; y < ship.bottom; ++y) {
         for (int x = ship.left; x < ship.right; ++x) {
-            if (sprites->At(x, y) == CHAR_KEY) continue;
+            if (sprites.At(x, y) == CHAR_KEY) continue;
             ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
                    std::max(ink.bottom, y + 1)};
         }
     }
+    return ink;
+}
+
+TEST_F(Assets, IconIsTheStillShipScaledByWholePixelsOnTransparency)
+{
+    Box ink = ShipInk(*sprites);
     int inkWidth = ink.right - ink.left, inkHeight = ink.bottom - ink.top;
     std::string path = "/tmp/torvak_icon_" + std::to_string(getpid()) + ".png";
     for (int size : {32, 48, 64, 128, 256}) {
@@ -505,6 +583,95 @@ TEST_F(Assets, IconIsTheStillShipScaledByWholePixelsOnTransparency)
     }
 }
 
+// Where the ship is drawn on an icon and its colour, from the pixels' coverage.
+struct Look {
+    double centreX = 0;
+    double centreY = 0;
+    double cover = 0;
+    std::array<double, 3> colour{};
+};
+
+Look LookOf(const Rgba& icon)
+{
+    Look look;
+    for (int y = 0; y < icon.height; ++y) {
+        for (int x = 0; x < icon.width; ++x) {
+            const uint8_t* pixel = icon.At(x, y);
+            double alpha = pixel[3] / 255.0;
+            look.cover += alpha;
+            look.centreX += alpha * (x + 0.5);
+            look.centreY += alpha * (y + 0.5);
+            for (int channel = 0; channel < 3; ++channel)
+                look.colour[channel] += alpha * pixel[channel];
+        }
+    }
+    look.centreX /= look.cover * icon.width;
+    look.centreY /= look.cover * icon.height;
+    for (double& channel : look.colour) channel /= look.cover;
+    look.cover /= icon.width * icon.height;
+    return look;
+}
+
+// The ship's pixels once each, centred in the smallest square that holds them.
+Rgba ShipSquare(const Picture& sprites)
+{
+    Box ink = ShipInk(sprites);
+    int width = ink.right - ink.left, height = ink.bottom - ink.top;
+    int side = std::max(width, height);
+    Rgba square{side, side, std::vector<uint8_t>(static_cast<size_t>(side) * side * 4, 0)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int index = sprites.At(ink.left + x, ink.top + y);
+            if (index == CHAR_KEY) continue;
+            const Rgb& colour = sprites.table[index];
+            uint8_t* pixel = &square.pixels[(static_cast<size_t>(y + (side - height) / 2) * side +
+                                             x + (side - width) / 2) *
+                                            4];
+            pixel[0] = static_cast<uint8_t>(colour.red);
+            pixel[1] = static_cast<uint8_t>(colour.green);
+            pixel[2] = static_cast<uint8_t>(colour.blue);
+            pixel[3] = 255;
+        }
+    }
+    return square;
+}
+
+// Every size Windows asks for, the largest as PNG; from 32 pixels the desktop icon itself, below
+// the ship's own size the ship averaged down: in the same place, as much of the square and the
+// same colour as the ship in its own square.
+TEST_F(Assets, WindowsIconHoldsTheShipAtEverySize)
+{
+    std::vector<IconImage> images = ReadIconFile(ReadFile(AssetPath("torvak.ico")));
+    std::vector<int> sides;
+    for (const IconImage& image : images) sides.push_back(image.side);
+    ASSERT_EQ(sides, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
+    std::string path = "/tmp/torvak_icon_" + std::to_string(getpid()) + ".png";
+    for (const IconImage& image : images) {
+        ASSERT_TRUE(image.picture) << image.side;
+        EXPECT_EQ(image.png, image.side == 256) << image.side;
+        EXPECT_TRUE(image.maskMatchesAlpha) << image.side;
+        if (image.side < 32) continue;
+        ASSERT_EQ(std::system((std::string(TORVAK_ART_PROGRAM) + " --icon " +
+                               std::to_string(image.side) + " " + path)
+                                  .c_str()),
+                  0);
+        auto drawn = ReadPng(path);
+        std::remove(path.c_str());
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(drawn->pixels == image.picture->pixels) << image.side;
+    }
+    Look ship = LookOf(ShipSquare(*sprites));
+    for (const IconImage& image : images) {
+        if (image.side >= 32) continue;
+        Look small = LookOf(*image.picture);
+        EXPECT_NEAR(small.centreX, ship.centreX, 0.5 / image.side) << image.side;
+        EXPECT_NEAR(small.centreY, ship.centreY, 0.5 / image.side) << image.side;
+        EXPECT_NEAR(small.cover, ship.cover, 0.01) << image.side;
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(small.colour[channel], ship.colour[channel], 2) << image.side;
+    }
+}
+
 TEST_F(Assets, CommittedFilesAreWhatTheArtProgramDraws)
 {
     char pattern[] = "/tmp/torvak_art_XXXXXX";
@@ -516,6 +683,9 @@ TEST_F(Assets, CommittedFilesAreWhatTheArtProgramDraws)
         EXPECT_TRUE(ReadFile(drawn) == Load(name).bytes) << name << " is out of date";
         std::remove(drawn.c_str());
     }
+    std::string icon = directory + "/torvak.ico";
+    EXPECT_TRUE(ReadFile(icon) == ReadFile(AssetPath("torvak.ico"))) << "torvak.ico is out of date";
+    std::remove(icon.c_str());
     rmdir(directory.c_str());
 }
 

@@ -109,10 +109,16 @@ Sheet DrawTitleSheet(const std::string& fontFile);
 // Glyph shape of a code from 33 to 94 as 12 or more rows of 7 cells; '#' is stroke.
 const std::vector<std::string>& GlyphShape(int code);
 
+// Little-endian fields of the Windows file formats, for the bitmap and icon writers.
+void Put16(std::vector<uint8_t>& bytes, uint32_t value);
+void Put32(std::vector<uint8_t>& bytes, uint32_t value);
+
 void WriteBitmapFile(const Sheet& sheet, const std::string& path);
 // A square PNG of `size` pixels: the desktop's icons.
 void WriteIcon(const Sheet& charSheet, int size, const std::string& path);
 // The same picture as bare RGBA rows, top first: the icon that the SDL host links into the game.
 void WriteRawIcon(const Sheet& charSheet, int size, const std::string& path);
+// The Windows icon file: the ship at every size that Windows asks an icon for.
+void WriteWindowsIcon(const Sheet& charSheet, const std::string& path);
 void WritePreviews(const Sheet& backImage, const Sheet& charSheet, const Sheet& strings,
                    const Sheet& title, const std::string& directory);

@@ -11,6 +11,8 @@ constexpr int INFO_HEADER_SIZE = 40;
 constexpr int TABLE_SIZE = 256 * 4;
 constexpr int PIXEL_OFFSET = FILE_HEADER_SIZE + INFO_HEADER_SIZE + TABLE_SIZE;
 
+}  // namespace
+
 void Put16(std::vector<uint8_t>& bytes, uint32_t value)
 {
     bytes.push_back(static_cast<uint8_t>(value));
@@ -22,8 +24,6 @@ void Put32(std::vector<uint8_t>& bytes, uint32_t value)
     Put16(bytes, value & 0xFFFF);
     Put16(bytes, value >> 16);
 }
-
-}  // namespace
 
 void WriteBitmapFile(const Sheet& sheet, const std::string& path)
 {

@@ -1,5 +1,5 @@
-// The art program: draws BACKIMG, CHAR, STRINGS and TITLE into a directory, composes previews, or
-// draws the desktop icon or the window's.
+// The art program: draws BACKIMG, CHAR, STRINGS, TITLE and the Windows icon file into a directory,
+// composes previews, or draws the desktop icon or the window's.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,5 +47,6 @@ int main(int argc, char** argv)
     WriteBitmapFile(charSheet, directory + "/CHAR.bmp");
     WriteBitmapFile(strings, directory + "/STRINGS.bmp");
     WriteBitmapFile(title, directory + "/TITLE.bmp");
+    WriteWindowsIcon(charSheet, directory + "/torvak.ico");
     return 0;
 }
