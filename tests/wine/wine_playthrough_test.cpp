@@ -235,7 +235,7 @@ public:
 
 void WineTest::StartProgram()
 {
-    Start("torvak");
+    Start("torvak-classic");
     if (HasFatalFailure()) return;
     auto lines = WaitForDebugLines(SET_UP_LINES.size());
     EXPECT_EQ(lines, SET_UP_LINES) << "standard error:\n" << program->StandardError();

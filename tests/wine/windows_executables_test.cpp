@@ -1,0 +1,246 @@
+// The Windows programs as files: what they import, that they carry no symbols or build time, the
+// resources each carries (read with icoutils' wrestool, and as Windows reads them under Wine), and
+// that two builds of one commit in two folders give the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The programs that players get.
+const std::vector<std::string> SHIPPED = {"torvak-classic"};
+// The programs that carry the modern program's icon, version block and manifest.
+const std::vector<std::string> WITH_MODERN_RESOURCES = {"resources_probe"};
+// What Windows itself brings, upper-case.
+const std::set<std::string> SYSTEM_LIBRARIES = {
+    "ADVAPI32.DLL", "COMCTL32.DLL", "DDRAW.DLL",  "DWMAPI.DLL",  "GDI32.DLL",
+    "IMM32.DLL",    "KERNEL32.DLL", "MSVCRT.DLL", "OLE32.DLL",   "OLEAUT32.DLL",
+    "SHCORE.DLL",   "SHELL32.DLL",  "USER32.DLL", "VERSION.DLL", "WINDOWSCODECS.DLL",
+    "WINMM.DLL",    "XINPUT1_4.DLL"};
+const std::set<std::string> CLASSIC_RESOURCES = {"2 BACKIMG", "2 CHAR", "2 STRINGS", "2 TITLE"};
+constexpr const char* OBJDUMP = "x86_64-w64-mingw32-objdump";
+// Windows resource types by number.
+constexpr int ICON = 3;
+constexpr int GROUP_ICON = 14;
+constexpr int VERSION = 16;
+constexpr int MANIFEST = 24;
+constexpr int ICON_IMAGES = 7;
+constexpr const char* COPYRIGHT = "Copyright (c) 2026 The TORVAK authors";
+
+std::string SourceDir()
+{
+    const char* source = std::getenv("TORVAK_SOURCE_DIR");
+    return source == nullptr ? "." : source;
+}
+
+std::string Program(const std::string& name)
+{
+    return std::string(TORVAK_WINDOWS_BUILD) + "/" + name + ".exe";
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// wrestool's list as "TYPE NAME" lines, e.g. "2 CHAR" or "3 1".
+std::multiset<std::string> Resources(const std::string& program)
+{
+    auto listed = runs::RunCommand("wrestool -l '" + program + "'");
+    std::multiset<std::string> resources;
+    for (const std::string& line : Lines(listed.output)) {
+        auto type = line.find("--type=");
+        auto name = line.find("--name=");
+        if (type == std::string::npos || name == std::string::npos) continue;
+        std::string typeText = line.substr(type + 7, line.find(' ', type) - type - 7);
+        std::string nameText = line.substr(name + 7, line.find(' ', name) - name - 7);
+        nameText.erase(std::remove(nameText.begin(), nameText.end(), '\''), nameText.end());
+        resources.insert(typeText + " " + nameText);
+    }
+    return resources;
+}
+
+// A resource's own bytes.
+std::string Extract(const std::string& program, int type, const std::string& name = "")
+{
+    std::string only = name.empty() ? "" : " --name=" + name;
+    return runs::RunCommand("wrestool -x --raw --type=" + std::to_string(type) + only + " '" +
+                            program + "'")
+        .output;
+}
+
+uint32_t Read32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// The images of an icon file, in its directory's order.
+std::vector<std::string> IconImages(const std::string& file)
+{
+    constexpr size_t DIRECTORY = 6, ENTRY = 16;
+    std::vector<std::string> images;
+    size_t count = file.size() < DIRECTORY ? 0 : static_cast<uint8_t>(file[4]);
+    for (size_t entry = DIRECTORY; entry < DIRECTORY + count * ENTRY; entry += ENTRY)
+        images.push_back(file.substr(Read32(file, entry + 12), Read32(file, entry + 8)));
+    return images;
+}
+
+// The text as a version block holds it: UTF-16, little-endian.
+std::string Utf16(const std::string& text)
+{
+    std::string wide;
+    for (char c : text) wide += {c, '\0'};
+    return wide;
+}
+
+TEST(WindowsExecutables, ImportOnlySystemLibrariesAndCarryNoSymbolsOrBuildTime)
+{
+    for (const std::string& name : SHIPPED) {
+        SCOPED_TRACE(name);
+        std::string path = Program(name);
+        ASSERT_TRUE(fs::exists(path)) << path << " is missing: scripts/build-windows makes it";
+        auto headers = runs::RunCommand(std::string(OBJDUMP) + " -p '" + path + "'");
+        ASSERT_EQ(headers.status, 0);
+        int libraries = 0;
+        for (const std::string& line : Lines(headers.output)) {
+            auto at = line.find("DLL Name: ");
+            if (at != std::string::npos) {
+                ++libraries;
+                EXPECT_TRUE(SYSTEM_LIBRARIES.count(Upper(line.substr(at + 10))) == 1) << line;
+            }
+            if (line.rfind("Time/Date", 0) == 0) {
+                EXPECT_NE(line.find("1970"), std::string::npos) << "a build time: " << line;
+            }
+        }
+        EXPECT_GT(libraries, 0);
+        auto symbols = runs::RunCommand(std::string(OBJDUMP) + " -t '" + path + "'");
+        EXPECT_NE(symbols.output.find("no symbols"), std::string::npos) << "not stripped";
+        auto sections = runs::RunCommand(std::string(OBJDUMP) + " -h '" + path + "'");
+        EXPECT_EQ(sections.output.find(".debug"), std::string::npos) << sections.output;
+    }
+}
+
+TEST(WindowsExecutables, ClassicCarriesOnlyTheFourBitmaps)
+{
+    auto resources = Resources(Program("torvak-classic"));
+    EXPECT_EQ(std::set<std::string>(resources.begin(), resources.end()), CLASSIC_RESOURCES);
+    EXPECT_EQ(resources.size(), CLASSIC_RESOURCES.size());
+}
+
+TEST(WindowsExecutables, ModernResourcesAreTheShipTheVersionAndTheManifest)
+{
+    std::string icon = ReadBytes(SourceDir() + "/assets/torvak.ico");
+    std::string manifest = ReadBytes(SourceDir() + "/platform/win32/torvak.exe.manifest");
+    ASSERT_FALSE(icon.empty());
+    ASSERT_FALSE(manifest.empty());
+    for (const std::string& name : WITH_MODERN_RESOURCES) {
+        SCOPED_TRACE(name);
+        std::string path = Program(name);
+        auto resources = Resources(path);
+        std::map<std::string, int> types;
+        for (const std::string& resource : resources)
+            ++types[resource.substr(0, resource.find(' '))];
+        EXPECT_EQ(types, (std::map<std::string, int>{{std::to_string(ICON), ICON_IMAGES},
+                                                     {std::to_string(GROUP_ICON), 1},
+                                                     {std::to_string(VERSION), 1},
+                                                     {std::to_string(MANIFEST), 1}}));
+        // The manifest that the loader reads is number 1.
+        EXPECT_EQ(resources.count(std::to_string(MANIFEST) + " 1"), 1u);
+        // windres numbers the icon file's images from 1 in its order.
+        std::vector<std::string> images = IconImages(icon);
+        ASSERT_EQ(images.size(), static_cast<size_t>(ICON_IMAGES));
+        for (int image = 0; image < ICON_IMAGES; ++image)
+            EXPECT_TRUE(Extract(path, ICON, std::to_string(image + 1)) == images[image])
+                << "icon image " << image + 1 << " is not assets/torvak.ico's";
+        EXPECT_TRUE(Extract(path, MANIFEST) == manifest)
+            << "the manifest is not torvak.exe.manifest";
+        std::string version = Extract(path, VERSION);
+        for (const std::string& text :
+             {std::string("TORVAK"), std::string(TORVAK_VERSION), std::string(COPYRIGHT)})
+            EXPECT_NE(version.find(Utf16(text)), std::string::npos) << "no \"" << text << "\"";
+    }
+}
+
+// Windows reads the version block and honours the manifest's DPI awareness (Wine 8 knows
+// per-monitor awareness but not its second version, and reports the first for it).
+TEST(WindowsExecutables, WindowsReadsTheVersionAndTheDpiAwareness)
+{
+    runs::TestDirectory directory("torvak_resources_");
+    auto environment = runs::WithVariable(runs::EnvironmentWithout({}), "WINEDEBUG", "-all");
+    environment = runs::WithVariable(environment, "WINEDLLOVERRIDES", "mscoree,mshtml=");
+    auto probe = runs::Child::Start({"/usr/bin/wine", Program("resources_probe")}, directory.Path(),
+                                    environment);
+    ASSERT_TRUE(probe.Started());
+    auto code = probe.WaitForExit(runs::milliseconds{60000});
+    ASSERT_TRUE(code) << "the probe did not end";
+    EXPECT_EQ(*code, 0);
+    std::vector<std::string> lines = Lines(runs::ReadTextFile(directory.Path() + "/stdout.txt"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(lines[0] == "dpi per-monitor-v2" || lines[0] == "dpi per-monitor") << lines[0];
+    EXPECT_EQ(lines[1], "ProductName TORVAK");
+    EXPECT_EQ(lines[2], std::string("ProductVersion ") + TORVAK_VERSION);
+    EXPECT_EQ(lines[3], std::string("FileVersion ") + TORVAK_VERSION);
+    EXPECT_EQ(lines[4], std::string("LegalCopyright ") + COPYRIGHT);
+}
+
+// Only the shipped programs are built, twice, in two fresh folders at two times.
+TEST(WindowsExecutables, TwoBuildsOfOneCommitAreTheSameBytes)
+{
+    runs::TestDirectory directory("torvak_rebuilds_");
+    std::string targets;
+    for (const std::string& name : SHIPPED) targets += " " + name;
+    std::vector<std::string> folders = {directory.Path() + "/first",
+                                        directory.Path() + "/second/deeper"};
+    for (const std::string& folder : folders) {
+        std::string configure = "cmake -S '" + SourceDir() + "/platform/windows' -B '" + folder +
+                                "' -G Ninja --toolchain '" + SourceDir() +
+                                "/platform/windows/toolchain.cmake' -DCMAKE_BUILD_TYPE=Release"
+                                " >/dev/null 2>&1";
+        ASSERT_EQ(runs::RunCommand(configure).status, 0) << configure;
+        std::string build = "cmake --build '" + folder + "' -j 4 --target" + targets + " 2>&1";
+        auto built = runs::RunCommand(build);
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    for (const std::string& name : SHIPPED) {
+        std::string first = ReadBytes(folders[0] + "/" + name + ".exe");
+        ASSERT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(first == ReadBytes(folders[1] + "/" + name + ".exe"))
+            << name << ".exe differs between two builds";
+    }
+}
+
+}  // namespace
