@@ -27,6 +27,8 @@ using runs::Clock;
 using runs::milliseconds;
 
 constexpr const char* WINE = "/usr/bin/wine";
+// No offer to install Mono or Gecko, and no Start-menu entry copied to this machine's own menus.
+constexpr const char* DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d";
 constexpr const char* INSTALL_FOLDER = "C:\\Program Files\\TORVAK";
 constexpr const char* UNINSTALL_KEY =
     "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TORVAK";
@@ -157,12 +159,10 @@ public:
         runs::RunCommand("timeout 20 wineserver -w");
     }
 
-    // No Start-menu entry may reach the desktop this test runs on.
     std::vector<std::string> WineEnvironment() const
     {
         auto environment = runs::WithVariable(runs::EnvironmentWithout({}), "WINEDEBUG", "-all");
-        return runs::WithVariable(environment, "WINEDLLOVERRIDES",
-                                  "mscoree,mshtml=;winemenubuilder.exe=d");
+        return runs::WithVariable(environment, "WINEDLLOVERRIDES", DLL_OVERRIDES);
     }
 
     std::optional<int> RunWine(const std::vector<std::string>& arguments, milliseconds deadline)
@@ -173,13 +173,16 @@ public:
         return child.WaitForExit(deadline);
     }
 
+    static runs::CommandResult Registry(const std::string& arguments)
+    {
+        return runs::RunCommand(std::string("WINEDEBUG=-all WINEDLLOVERRIDES='") + DLL_OVERRIDES +
+                                "' timeout 30 wine reg " + arguments + " 2>/dev/null");
+    }
+
     // The named values of a registry key as `reg query` prints them, or nothing when it is gone.
     std::optional<std::map<std::string, std::string>> RegistryValues(const std::string& key)
     {
-        auto result = runs::RunCommand(
-            "WINEDEBUG=-all WINEDLLOVERRIDES='winemenubuilder.exe=d' "
-            "timeout 30 wine reg query '" +
-            key + "' 2>/dev/null");
+        auto result = Registry("query '" + key + "'");
         if (result.status != 0) return std::nullopt;
         std::map<std::string, std::string> values;
         std::istringstream in(result.output);
@@ -200,8 +203,7 @@ public:
         fs::remove_all(InstallFolder());
         fs::remove_all(InPrefix(START_MENU_FOLDER));
         for (const char* key : {UNINSTALL_KEY, VENDOR_KEY})
-            runs::RunCommand(std::string("WINEDEBUG=-all timeout 30 wine reg delete '") + key +
-                             "' /f >/dev/null 2>&1");
+            Registry(std::string("delete '") + key + "' /f");
     }
 
     // Starts the entry's target as the Start menu would and waits for the title.
