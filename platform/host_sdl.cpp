@@ -9,11 +9,11 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/gamepads.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/picture.h"
-#include "platform/screenshot.h"
+#include "platform/sdl/screenshot_file.h"
 #include "platform/start_options.h"
 
 namespace {
@@ -240,7 +240,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
 
 void TranslateEvent(const SDL_Event& event)
 {
-    if (gamepads::HandleEvent(event)) {
+    if (sdlpads::HandleEvent(event)) {
         return;
     }
     switch (event.type) {
@@ -428,7 +428,7 @@ bool OpenWindow(const char* title, int width, int height)
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
-    gamepads::Start();
+    sdlpads::Start();
     if (!HasRealDisplay()) {
         std::fprintf(stderr, "TORVAK: no display to show the game on (is DISPLAY set?)\n");
         return false;
@@ -497,7 +497,7 @@ bool IsKeyDown(int virtualKey)
             return true;
         }
     }
-    return gamepads::Holds(virtualKey);
+    return sdlpads::Holds(virtualKey);
 }
 
 void ShowPointer(bool visible)
