@@ -6,10 +6,12 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,14 +54,18 @@ struct Picture {
     std::vector<PALETTEENTRY> palette;
 };
 
-// Every pixel unlike its neighbours and every entry unlike the others, so a shifted row, a wrong
-// pitch or a swapped channel shows.
+// Noise, so a shifted row, a wrong pitch or a lost piece of the file shows, and the PNG is many
+// times larger than the writer's buffer; every palette entry unlike the others, so a swapped
+// channel shows.
 Picture MakePicture()
 {
     Picture picture{std::vector<BYTE>(PITCH * HEIGHT, 0xEE), {}};
+    std::uint32_t noise = 12345;
     for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            picture.pixels[y * PITCH + x] = static_cast<BYTE>(x * 7 + y * 13);
+        for (int x = 0; x < WIDTH; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            picture.pixels[y * PITCH + x] = static_cast<BYTE>(noise >> 24);
+        }
     for (int i = 0; i < ENTRIES; ++i)
         picture.palette.push_back(
             {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 37), 0});
@@ -124,6 +130,13 @@ std::string ReadFile(const std::string& path)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+mode_t CurrentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 void ExpectOneFailureLine(const std::string& said, const std::string& reason)
 {
     EXPECT_EQ(said.find("TORVAK: screenshot not saved to "), 0u) << said;
@@ -170,6 +183,8 @@ TEST_F(Screenshot, DecodesToThePictureAndPaletteItWasGivenAndEndsWithTheEndChunk
     ASSERT_GT(bytes.size(), sizeof END_CHUNK);
     EXPECT_EQ(bytes.substr(bytes.size() - sizeof END_CHUNK),
               std::string(std::begin(END_CHUNK), std::end(END_CHUNK)));
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms(0644 & ~CurrentUmask()));
     Decoded decoded = DecodePng(path);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.width, static_cast<png_uint_32>(WIDTH));
@@ -230,6 +245,19 @@ TEST_F(Screenshot, AFolderThatTakesNoFileGivesOneLineAndNoFile)
     EXPECT_TRUE(path.empty());
     ExpectOneFailureLine(said, "No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+// A picture libpng refuses: its own complaint is the reason, in the one line.
+TEST_F(Screenshot, LibpngsOwnErrorIsTheReasonInTheOneLine)
+{
+    testing::internal::CaptureStderr();
+    const std::string path =
+        screenshot::SaveIn(folder, When(), {picture.pixels.data(), 0, HEIGHT, PITCH},
+                           picture.palette.data(), screenshot::WritePng);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(path.empty());
+    ExpectOneFailureLine(said, "libpng: Invalid IHDR data");
+    EXPECT_EQ(FilesInFolder(), 0u);
 }
 
 TEST_F(Screenshot, AFailedCloseIsAFailureAndLeavesNoFile)
@@ -307,11 +335,14 @@ TEST_F(Screenshot, TheFolderIsThePicturesSettingThenUserDirsThenHomePicturesThen
         std::filesystem::create_directories(made);
     std::ofstream(german / ".config/user-dirs.dirs")
         << "# XDG_PICTURES_DIR=\"$HOME/Schreibtisch\"\n"
+           "\n"
            "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
            "  XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     std::ofstream(plain / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"Bilder\"\n";
+    // As xdg-user-dirs writes a name with quotes in it.
+    std::filesystem::create_directories(elsewhere / "the \"shots\"");
     std::ofstream(otherConfig / "user-dirs.dirs")
-        << "XDG_PICTURES_DIR=\"" << elsewhere.string() << "\"\n";
+        << "XDG_PICTURES_DIR=\"" << elsewhere.string() << "/the \\\"shots\\\"\"\n";
     const std::string missing = (folder / "missing").string();
     // Existing folders, named relative to the working directory.
     const std::string relative = std::filesystem::relative(elsewhere).string();
@@ -332,8 +363,8 @@ TEST_F(Screenshot, TheFolderIsThePicturesSettingThenUserDirsThenHomePicturesThen
         {missing.c_str(), nullptr, germanName.c_str(), german / "Bilder"},
         {relative.c_str(), nullptr, germanName.c_str(), german / "Bilder"},
         {nullptr, nullptr, germanName.c_str(), german / "Bilder"},
-        {nullptr, otherConfigName.c_str(), germanName.c_str(), elsewhere},
-        {nullptr, otherConfigName.c_str(), bareName.c_str(), elsewhere},
+        {nullptr, otherConfigName.c_str(), germanName.c_str(), elsewhere / "the \"shots\""},
+        {nullptr, otherConfigName.c_str(), bareName.c_str(), elsewhere / "the \"shots\""},
         {nullptr, relativeConfig.c_str(), germanName.c_str(), german / "Bilder"},
         {nullptr, nullptr, plainName.c_str(), plain / "Pictures"},
         {nullptr, nullptr, bareName.c_str(), "."},
