@@ -156,7 +156,8 @@ std::string UserDirValue(const std::string& text, const std::string& home)
             value += text[at];
         }
     }
-    if (value.compare(0, std::strlen(HOME_VARIABLE), HOME_VARIABLE) == 0) {
+    // Without a home the value stays relative, and so is ignored.
+    if (!home.empty() && value.compare(0, std::strlen(HOME_VARIABLE), HOME_VARIABLE) == 0) {
         value.replace(0, std::strlen(HOME_VARIABLE), home);
     }
     return value;
