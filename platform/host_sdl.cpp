@@ -9,10 +9,10 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/sdl/gamepads.h"
 #include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/picture.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/sdl/screenshot_file.h"
 #include "platform/start_options.h"
 

@@ -29,7 +29,8 @@ std::string SaveIn(const std::string& folder, const std::tm& localTime,
 {
     std::string path;
     for (int attempt = 1; attempt <= MAX_ATTEMPTS; ++attempt) {
-        path = folder + "/" + FileName(localTime, attempt);
+        path = folder.empty() ? FileName(localTime, attempt)
+                              : folder + "/" + FileName(localTime, attempt);
         const WriteResult result = write(path, picture, palette);
         if (result.outcome == Outcome::Saved) {
             std::fprintf(stderr, "TORVAK: screenshot saved to %s\n", path.c_str());

@@ -35,8 +35,9 @@ using Writer = WriteResult (*)(const std::string& path, const platform::Picture&
                                const PALETTEENTRY* palette);
 
 // The host, on the first flip after Print Screen: `write`s the picture under the first free name
-// in `folder` for `localTime`. Prints the path, or one line saying why nothing was saved, to
-// standard error; returns the path, or an empty string on failure.
+// in `folder` for `localTime` (the bare name when `folder` is empty, as for a download). Prints the
+// path, or one line saying why nothing was saved, to standard error; returns the path, or an empty
+// string on failure.
 std::string SaveIn(const std::string& folder, const std::tm& localTime,
                    const platform::Picture& picture, const PALETTEENTRY* palette, Writer write);
 }  // namespace screenshot

@@ -306,6 +306,53 @@ TEST_F(Screenshot, AFileSizeLimitGivesOneLineAndNoFileAndTheGameGoesOn)
     EXPECT_TRUE(std::filesystem::is_empty(shots));
 }
 
+// Any host's writer: the paths it was asked for, and what it answered each time.
+std::vector<std::string> askedPaths;
+std::vector<screenshot::WriteResult> answers;
+
+screenshot::WriteResult AnswerInTurn(const std::string& path, const platform::Picture&,
+                                     const PALETTEENTRY*)
+{
+    askedPaths.push_back(path);
+    const screenshot::WriteResult answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+}
+
+TEST(ScreenshotWriterContract, TakenNamesAreSkippedAndAFailureEndsTheSaveWithItsReason)
+{
+    using screenshot::Outcome;
+    const std::string stamp = "torvak-20261218-192228";
+    struct Case {
+        std::string folder;
+        std::vector<screenshot::WriteResult> answers;
+        std::vector<std::string> asked;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"shots",
+         {{Outcome::NameTaken, ""}, {Outcome::NameTaken, ""}, {Outcome::Saved, ""}},
+         {"shots/" + stamp + ".png", "shots/" + stamp + "-2.png", "shots/" + stamp + "-3.png"},
+         "TORVAK: screenshot saved to shots/" + stamp + "-3.png\n"},
+        {"",
+         {{Outcome::NameTaken, ""}, {Outcome::Failed, "the download was refused"}},
+         {stamp + ".png", stamp + "-2.png"},
+         "TORVAK: screenshot not saved to " + stamp + "-2.png: the download was refused\n"},
+    };
+    const BYTE pixel = 0;
+    const PALETTEENTRY palette[ENTRIES] = {};
+    for (const Case& c : cases) {
+        askedPaths.clear();
+        answers = c.answers;
+        testing::internal::CaptureStderr();
+        const std::string path =
+            screenshot::SaveIn(c.folder, When(), {&pixel, 1, 1, 1}, palette, AnswerInTurn);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(askedPaths, c.asked);
+        EXPECT_EQ(path, c.answers.back().outcome == Outcome::Saved ? c.asked.back() : "");
+    }
+}
+
 TEST(ScreenshotName, IsTheLocalTimeWithASuffixFromTheSecondAttempt)
 {
     std::tm time{};
