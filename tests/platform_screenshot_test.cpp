@@ -72,17 +72,21 @@ Picture MakePicture()
     return picture;
 }
 
-// 2026-12-18 19:22:28.
-std::tm When()
+std::tm LocalTime(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm time{};
-    time.tm_year = 2026 - 1900;
-    time.tm_mon = 11;
-    time.tm_mday = 18;
-    time.tm_hour = 19;
-    time.tm_min = 22;
-    time.tm_sec = 28;
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
     return time;
+}
+
+std::tm When()
+{
+    return LocalTime(2026, 12, 18, 19, 22, 28);
 }
 
 struct Decoded {
@@ -355,13 +359,7 @@ TEST(ScreenshotWriterContract, TakenNamesAreSkippedAndAFailureEndsTheSaveWithIts
 
 TEST(ScreenshotName, IsTheLocalTimeWithASuffixFromTheSecondAttempt)
 {
-    std::tm time{};
-    time.tm_year = 2026 - 1900;
-    time.tm_mon = 0;
-    time.tm_mday = 2;
-    time.tm_hour = 3;
-    time.tm_min = 4;
-    time.tm_sec = 5;
+    const std::tm time = LocalTime(2026, 1, 2, 3, 4, 5);
     EXPECT_EQ(screenshot::FileName(time, 1), "torvak-20260102-030405.png");
     EXPECT_EQ(screenshot::FileName(time, 2), "torvak-20260102-030405-2.png");
     EXPECT_EQ(screenshot::FileName(time, 100), "torvak-20260102-030405-100.png");
