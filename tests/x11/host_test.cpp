@@ -1,7 +1,9 @@
 // The SDL host in a real X server, driven through the Win32 calls: keys, the pointer, minimising,
-// Alt+F4, Alt+Enter and the picture on the screen. Runs with and without a window manager.
+// Alt+F4, Alt+Enter and the picture on the screen, full and in windows of other sizes. Runs with
+// and without a window manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -180,6 +182,46 @@ protected:
         return geometry;
     }
 
+    // From the full screen the test starts in to a window of CreateWindowExA's size.
+    bool SwitchToWindow()
+    {
+        if (!GeometryOnceIt([](const xsession::Geometry& g) { return g.width == SCREEN_WIDTH; }))
+            return false;
+        if (!Xdotool("key alt+Return")) return false;
+        std::optional<xsession::Geometry> windowed =
+            GeometryOnceIt([](const xsession::Geometry& g) { return g.width == WINDOWED_WIDTH; });
+        return windowed.has_value() && windowed->width == WINDOWED_WIDTH;
+    }
+
+    // At the screen's corner, so that all of it is on the screen.
+    std::optional<xsession::Geometry> ResizeWindow(int width, int height)
+    {
+        if (!Xdotool("windowmove " + id + " 0 0") ||
+            !Xdotool("windowsize " + id + " " + std::to_string(width) + " " +
+                     std::to_string(height)))
+            return std::nullopt;
+        auto onScreen = [&](const xsession::Geometry& g) {
+            return g.width == width && g.height == height && g.left >= 0 && g.top >= 0 &&
+                   g.left + width <= SCREEN_WIDTH && g.top + height <= SCREEN_HEIGHT;
+        };
+        std::optional<xsession::Geometry> geometry = GeometryOnceIt(onScreen);
+        if (!geometry || !onScreen(*geometry)) return std::nullopt;
+        return geometry;
+    }
+
+    // A screenshot once `shows` holds for it.
+    std::optional<screen::Image> ShotOnceIt(const std::function<bool(const screen::Image&)>& shows)
+    {
+        std::optional<screen::Image> shot;
+        PumpUntil(
+            [&] {
+                shot = session->Grab();
+                return shot.has_value() && shows(*shot);
+            },
+            EVENT_DEADLINE);
+        return shot;
+    }
+
     bool Xdotool(const std::string& arguments)
     {
         return runs::RunCommand("DISPLAY='" + session->Display() + "' timeout 5 xdotool " +
@@ -303,6 +345,103 @@ TEST_F(SdlHost, PictureShowsDoubledSharpAndCentredOnBlack)
         }
     }
     EXPECT_EQ(wrongPixels, 0) << "first wrong screen pixel at " << firstWrong << Evidence(*shot);
+}
+
+// In a window of any size the picture is drawn by whole pixels, centred on black: each picture
+// pixel is a square block of one size on the screen, never a fraction stretched.
+TEST_F(SdlHost, AResizedWindowShowsThePictureByWholePixelsCentredOnBlack)
+{
+    ASSERT_TRUE(SwitchToWindow());
+    struct WindowCase {
+        int width;
+        int height;
+        int pictureLeft;
+        int pictureTop;
+        int scale;
+    };
+    const WindowCase cases[] = {{1000, 900, 180, 210, 1}, {700, 500, 30, 10, 1}};
+    for (const WindowCase& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.width << "x" << each.height);
+        const std::optional<xsession::Geometry> area = ResizeWindow(each.width, each.height);
+        ASSERT_TRUE(area.has_value()) << "the window did not take the size";
+        // The shown picture in the window's pixels; outside it, black.
+        auto expected = [&](int x, int y) {
+            const int pictureX = x - each.pictureLeft;
+            const int pictureY = y - each.pictureTop;
+            const int pictureWidth = screen::PICTURE_WIDTH * each.scale;
+            const int pictureHeight = screen::PICTURE_HEIGHT * each.scale;
+            if (pictureX < 0 || pictureY < 0 || pictureX >= pictureWidth ||
+                pictureY >= pictureHeight)
+                return BLACK;
+            return Shown(
+                pattern.palette[PatternIndex(pictureX / each.scale, pictureY / each.scale)]);
+        };
+        auto corners = [&](const screen::Image& shot) {
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, std::pair{each.pictureLeft, each.pictureTop},
+                  std::pair{each.width - 1 - each.pictureLeft, each.height - 1 - each.pictureTop},
+                  std::pair{each.width - each.pictureLeft, each.height - each.pictureTop}}) {
+                if (shot.At(area->left + x, area->top + y) != expected(x, y)) return false;
+            }
+            return true;
+        };
+        std::optional<screen::Image> shot = ShotOnceIt(corners);
+        ASSERT_TRUE(shot.has_value() && corners(*shot))
+            << "the picture never showed at its place" << Evidence(shot.value_or(screen::Image{}));
+        int wrongPixels = 0;
+        std::string firstWrong;
+        for (int y = 0; y < each.height; ++y) {
+            for (int x = 0; x < each.width; ++x) {
+                if (shot->At(area->left + x, area->top + y) == expected(x, y)) continue;
+                if (wrongPixels++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        EXPECT_EQ(wrongPixels, 0) << "first wrong window pixel at " << firstWrong
+                                  << Evidence(*shot);
+    }
+}
+
+// Below the picture's own size it shrinks evenly: its shape kept, touching the window top and
+// bottom, centred across, black on either side. (No pattern colour is black.)
+TEST_F(SdlHost, AWindowSmallerThanThePictureShowsItShrunkEvenlyAndCentred)
+{
+    constexpr int WIDTH = 600;
+    constexpr int HEIGHT = 400;
+    ASSERT_TRUE(SwitchToWindow());
+    const std::optional<xsession::Geometry> area = ResizeWindow(WIDTH, HEIGHT);
+    ASSERT_TRUE(area.has_value()) << "the window did not take the size";
+    struct Box {
+        int left = WIDTH;
+        int top = HEIGHT;
+        int right = -1;
+        int bottom = -1;
+        int pixels = 0;
+    };
+    auto pictureBox = [&](const screen::Image& shot) {
+        Box box;
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < WIDTH; ++x) {
+                if (shot.At(area->left + x, area->top + y) == BLACK) continue;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                       std::max(box.bottom, y), box.pixels + 1};
+            }
+        }
+        return box;
+    };
+    // The 4:3 shape at the window's full height, to the pixel.
+    const int shownWidth = HEIGHT * screen::PICTURE_WIDTH / screen::PICTURE_HEIGHT;
+    std::optional<screen::Image> shot = ShotOnceIt([&](const screen::Image& image) {
+        const Box box = pictureBox(image);
+        return box.right - box.left + 1 == shownWidth;
+    });
+    ASSERT_TRUE(shot.has_value());
+    const Box box = pictureBox(*shot);
+    EXPECT_EQ(box.top, 0) << Evidence(*shot);
+    EXPECT_EQ(box.bottom, HEIGHT - 1);
+    EXPECT_EQ(box.right - box.left + 1, shownWidth);
+    EXPECT_LE(std::abs(box.left - (WIDTH - 1 - box.right)), 1) << "not centred";
+    EXPECT_EQ(box.pixels, (box.right - box.left + 1) * (box.bottom - box.top + 1))
+        << "black inside the picture" << Evidence(*shot);
 }
 
 TEST_F(SdlHost, AltEnterSwitchesBetweenFullScreenAndAWindow)
