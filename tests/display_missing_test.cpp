@@ -34,10 +34,12 @@ TEST_P(DisplayMissing, SaysWhyOnStandardErrorAndEndsWithCodeOne)
 {
     // A driver forced from outside would choose for the program; a real user has none set.
     auto environment = runs::EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    // In a sanitizer build the program's own exit status must not carry a leak of libdbus.
+    // In a sanitizer build the program's own exit status must not carry a leak of libdbus, nor
+    // its standard error the count of leaks suppressed.
     environment = runs::WithVariable(
         environment, "LSAN_OPTIONS",
-        "suppressions=" + std::string(std::getenv("TORVAK_SOURCE_DIR")) + "/tests/lsan.supp");
+        "print_suppressions=0:suppressions=" + std::string(std::getenv("TORVAK_SOURCE_DIR")) +
+            "/tests/lsan.supp");
     runs::TestDirectory directory("torvak_no_display_");
     ASSERT_FALSE(directory.Path().empty());
     if (*GetParam().display != '\0')
