@@ -112,6 +112,43 @@ std::string Evidence(const screen::Image& shot)
         std::string("failed-") + testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
+// Where the pattern should stand in an area of the screen: `scale` x `scale` blocks from
+// (pictureLeft, pictureTop), black around them.
+struct ShownPlace {
+    int width;
+    int height;
+    int pictureLeft;
+    int pictureTop;
+    int scale;
+};
+
+screen::Rgb Expected(const Pattern& pattern, const ShownPlace& place, int x, int y)
+{
+    const int pictureX = x - place.pictureLeft;
+    const int pictureY = y - place.pictureTop;
+    if (pictureX < 0 || pictureY < 0 || pictureX >= screen::PICTURE_WIDTH * place.scale ||
+        pictureY >= screen::PICTURE_HEIGHT * place.scale)
+        return BLACK;
+    return Shown(pattern.palette[PatternIndex(pictureX / place.scale, pictureY / place.scale)]);
+}
+
+// Empty when every pixel of the area from (left, top) is as expected, else how many are not and
+// where the first is.
+std::string WrongPixels(const screen::Image& shot, int left, int top, const ShownPlace& place,
+                        const Pattern& pattern)
+{
+    int wrongPixels = 0;
+    std::string firstWrong;
+    for (int y = 0; y < place.height; ++y) {
+        for (int x = 0; x < place.width; ++x) {
+            if (shot.At(left + x, top + y) == Expected(pattern, place, x, y)) continue;
+            if (wrongPixels++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    if (wrongPixels == 0) return "";
+    return std::to_string(wrongPixels) + " wrong pixels, the first at " + firstWrong;
+}
+
 class SdlHost : public ::testing::Test {
 protected:
     void SetUp() override
@@ -330,21 +367,8 @@ TEST_F(SdlHost, PictureShowsDoubledSharpAndCentredOnBlack)
         GTEST_SKIP() << "needs a " << SCREEN_WIDTH << "x" << SCREEN_HEIGHT << " screen";
     }
 
-    int wrongPixels = 0;
-    std::string firstWrong;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            const int pictureY = (y - PICTURE_TOP) / WHOLE_SCALE;
-            const bool inPicture = y >= PICTURE_TOP && pictureY < screen::PICTURE_HEIGHT;
-            const screen::Rgb expected =
-                inPicture ? Shown(pattern.palette[PatternIndex(x / WHOLE_SCALE, pictureY)]) : BLACK;
-            if (shot->At(x, y) == expected) continue;
-            if (wrongPixels++ == 0) {
-                firstWrong = std::to_string(x) + "," + std::to_string(y);
-            }
-        }
-    }
-    EXPECT_EQ(wrongPixels, 0) << "first wrong screen pixel at " << firstWrong << Evidence(*shot);
+    const ShownPlace place = {SCREEN_WIDTH, SCREEN_HEIGHT, 0, PICTURE_TOP, WHOLE_SCALE};
+    EXPECT_EQ(WrongPixels(*shot, 0, 0, place, pattern), "") << Evidence(*shot);
 }
 
 // In a window of any size the picture is drawn by whole pixels, centred on black: each picture
@@ -352,52 +376,26 @@ TEST_F(SdlHost, PictureShowsDoubledSharpAndCentredOnBlack)
 TEST_F(SdlHost, AResizedWindowShowsThePictureByWholePixelsCentredOnBlack)
 {
     ASSERT_TRUE(SwitchToWindow());
-    struct WindowCase {
-        int width;
-        int height;
-        int pictureLeft;
-        int pictureTop;
-        int scale;
-    };
-    const WindowCase cases[] = {{1000, 900, 180, 210, 1}, {700, 500, 30, 10, 1}};
-    for (const WindowCase& each : cases) {
+    const ShownPlace cases[] = {{1000, 900, 180, 210, 1}, {700, 500, 30, 10, 1}};
+    for (const ShownPlace& each : cases) {
         SCOPED_TRACE(testing::Message() << each.width << "x" << each.height);
         const std::optional<xsession::Geometry> area = ResizeWindow(each.width, each.height);
         ASSERT_TRUE(area.has_value()) << "the window did not take the size";
-        // The shown picture in the window's pixels; outside it, black.
-        auto expected = [&](int x, int y) {
-            const int pictureX = x - each.pictureLeft;
-            const int pictureY = y - each.pictureTop;
-            const int pictureWidth = screen::PICTURE_WIDTH * each.scale;
-            const int pictureHeight = screen::PICTURE_HEIGHT * each.scale;
-            if (pictureX < 0 || pictureY < 0 || pictureX >= pictureWidth ||
-                pictureY >= pictureHeight)
-                return BLACK;
-            return Shown(
-                pattern.palette[PatternIndex(pictureX / each.scale, pictureY / each.scale)]);
-        };
+        // The picture's first and last pixels and the borders beyond them.
         auto corners = [&](const screen::Image& shot) {
             for (const auto& [x, y] :
                  {std::pair{0, 0}, std::pair{each.pictureLeft, each.pictureTop},
                   std::pair{each.width - 1 - each.pictureLeft, each.height - 1 - each.pictureTop},
                   std::pair{each.width - each.pictureLeft, each.height - each.pictureTop}}) {
-                if (shot.At(area->left + x, area->top + y) != expected(x, y)) return false;
+                if (shot.At(area->left + x, area->top + y) != Expected(pattern, each, x, y))
+                    return false;
             }
             return true;
         };
         std::optional<screen::Image> shot = ShotOnceIt(corners);
         ASSERT_TRUE(shot.has_value() && corners(*shot))
             << "the picture never showed at its place" << Evidence(shot.value_or(screen::Image{}));
-        int wrongPixels = 0;
-        std::string firstWrong;
-        for (int y = 0; y < each.height; ++y) {
-            for (int x = 0; x < each.width; ++x) {
-                if (shot->At(area->left + x, area->top + y) == expected(x, y)) continue;
-                if (wrongPixels++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
-            }
-        }
-        EXPECT_EQ(wrongPixels, 0) << "first wrong window pixel at " << firstWrong
-                                  << Evidence(*shot);
+        EXPECT_EQ(WrongPixels(*shot, area->left, area->top, each, pattern), "") << Evidence(*shot);
     }
 }
 
