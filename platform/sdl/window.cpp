@@ -6,6 +6,7 @@
 
 #include "platform/gamepads.h"
 #include "platform/host.h"
+#include "platform/sdl/desktop_identity.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/start_options.h"
 
@@ -183,6 +184,7 @@ bool OpenWindow(const char* title, int width, int height)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     // The window's close button is the game's to handle, like any other close request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    desktop::NameWindowClass();
     if (!StartVideo()) {
         return false;
     }
@@ -192,6 +194,7 @@ bool OpenWindow(const char* title, int width, int height)
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
+    desktop::GiveWindowIcon(window);
     sdl_host::StartEvents();
     fullScreenPending = !startWindowed;
     return true;
