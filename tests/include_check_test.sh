@@ -53,6 +53,7 @@ CASES=(
     'refuse|assets/art/main.cpp|#include "game/scene.h"'
     'refuse|tests/play_test.cpp|#include "../../outside.h"'
     'refuse|tests/play_test.cpp|#include platform/user.h'
+    "refuse|tests/play_test.cpp|#include 'platform/user.h'"
     $'refuse|tests/play_test.cpp|#include \\\n"platform/surface.h"'
     'pass|platform/web/x.cpp|#include <emscripten.h>'
     'pass|platform/win32/x.cpp|#include <windows.h>'
