@@ -66,6 +66,11 @@ CASES=(
 )
 
 failures=0
+if ! "$check" "$copy" >"$output"; then
+    echo "FAILED: the tree as it is was refused"
+    cat "$output"
+    failures=$((failures + 1))
+fi
 for entry in "${CASES[@]}"; do
     IFS='|' read -r outcome file added <<<"${entry%%$'\n'*}"
     [[ $entry == *$'\n'* ]] && added+=$'\n'${entry#*$'\n'}
@@ -77,7 +82,7 @@ for entry in "${CASES[@]}"; do
     printf '%s\n' "$added" >>"$copy/$file"
     [[ $new == no ]] || git -C "$copy" add -- "$file"
     if "$check" "$copy" >"$output" 2>&1; then got=pass; else got=refuse; fi
-    if [[ $got == refuse && $outcome == refuse ]] && ! grep -q "^$file:" "$output"; then
+    if [[ $got == refuse && $outcome == refuse ]] && ! cut -d: -f1 "$output" | grep -qxF "$file"; then
         got="a refusal of another file"
     fi
     if [[ $got != "$outcome" ]]; then
@@ -93,10 +98,5 @@ for entry in "${CASES[@]}"; do
     fi
 done
 
-if ! "$check" "$copy" >"$output"; then
-    echo "FAILED: the tree as it is was refused"
-    cat "$output"
-    failures=$((failures + 1))
-fi
 echo "${#CASES[@]} cases and the tree as it is: $failures failed"
 [ "$failures" -eq 0 ]
