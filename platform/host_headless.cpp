@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/gdi_objects.h"
+#include "platform/headless/module_probes.h"
 #include "platform/host.h"
 #include "platform/messages.h"
-#include "platform/reset.h"
 #include "platform/resource_table.h"
 #include "platform/surface.h"
 #include "platform/test_controls.h"

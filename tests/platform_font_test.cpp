@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/ddraw.h"
-#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/gdi_objects.h"
+#include "platform/headless/font_probes.h"
 #include "platform/test_controls.h"
 
 namespace {
