@@ -93,7 +93,7 @@ void ResetFailures()
     busyCalls.clear();
     restoreFails = false;
     surfacesRefusingRestore.clear();
-    for (Surface* surface : platform::LiveSurfaces()) {
+    for (Surface* surface : platform::liveSurfaces) {
         surface->lost = false;
     }
 }
@@ -330,7 +330,7 @@ void ClearFailures()
 
 void LoseAllSurfaces()
 {
-    for (Surface* surface : platform::LiveSurfaces()) {
+    for (Surface* surface : platform::liveSurfaces) {
         surface->lost = true;
     }
 }
@@ -425,15 +425,5 @@ void SetResources(std::vector<TestResource> resources)
         testResourceTable.push_back({resource.name.c_str(), data, data + resource.data.size()});
     }
     testResourcesSet = true;
-}
-
-int LiveDirectDrawObjects()
-{
-    return platform::LiveDirectDrawObjects();
-}
-
-int LiveGdiObjects()
-{
-    return platform::LiveGdiObjects();
 }
 }  // namespace testing_controls

@@ -7,7 +7,6 @@
 namespace {
 constexpr char32_t LAST_ONE_BYTE = 0x7F;
 constexpr char32_t LAST_TWO_BYTES = 0x7FF;
-constexpr char32_t LAST_THREE_BYTES = 0xFFFF;
 
 bool IsLeadByte(BYTE byte)
 {
@@ -22,6 +21,7 @@ bool IsSingleByte(BYTE byte)
     return byte <= 0x7F || (byte >= 0xA1 && byte <= 0xDF);
 }
 
+// Code page 932 has only characters of the Basic Multilingual Plane: three bytes at most.
 void AppendUtf8(char32_t point, std::string& out)
 {
     auto add = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
@@ -30,13 +30,8 @@ void AppendUtf8(char32_t point, std::string& out)
     } else if (point <= LAST_TWO_BYTES) {
         add(0xC0 | (point >> 6));
         add(0x80 | (point & 0x3F));
-    } else if (point <= LAST_THREE_BYTES) {
-        add(0xE0 | (point >> 12));
-        add(0x80 | ((point >> 6) & 0x3F));
-        add(0x80 | (point & 0x3F));
     } else {
-        add(0xF0 | (point >> 18));
-        add(0x80 | ((point >> 12) & 0x3F));
+        add(0xE0 | (point >> 12));
         add(0x80 | ((point >> 6) & 0x3F));
         add(0x80 | (point & 0x3F));
     }

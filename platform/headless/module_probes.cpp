@@ -1,5 +1,5 @@
-// The shared modules' state as the headless host reads and clears it; the modules open it to
-// this file alone, through their internal headers.
+// The shared modules' state as the headless host clears and counts it, reached through the
+// modules' internal headers.
 #include "platform/headless/module_probes.h"
 
 #include <unistd.h>
@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "platform/gdi_objects.h"
 #include "platform/message_state.h"
+#include "platform/surface.h"
+#include "platform/test_controls.h"
 
 namespace platform {
 void ResetMessages()
@@ -23,11 +25,15 @@ void CloseFiles()
     }
     openFiles.clear();
 }
+}  // namespace platform
 
-const std::vector<Surface*>& LiveSurfaces()
-{
-    return liveSurfaces;
-}
+namespace testing_controls {
+using platform::liveContexts;
+using platform::liveDirectDraws;
+using platform::liveGdiObjects;
+using platform::livePalettes;
+using platform::liveSurfaces;
+using platform::Surface;
 
 int LiveDirectDrawObjects()
 {
@@ -42,4 +48,4 @@ int LiveGdiObjects()
 {
     return liveGdiObjects + static_cast<int>(liveContexts.size());
 }
-}  // namespace platform
+}  // namespace testing_controls
