@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/shift_jis.h"
 
@@ -73,14 +74,8 @@ platform::FontFace* Opened(font_backend::Face* face)
     if (face == nullptr) {
         return nullptr;
     }
-    auto known = platform::openFaces.find(face);
-    if (known == platform::openFaces.end()) {
-        known =
-            platform::openFaces
-                .emplace(face, platform::FontFace{face, font_backend::FactsOf(*face).ascent, {}})
-                .first;
-    }
-    return &known->second;
+    platform::FontFace opened{face, font_backend::FactsOf(*face).ascent, {}};
+    return &platform::openFaces.try_emplace(face, std::move(opened)).first->second;
 }
 
 platform::FontFace* FaceForDescription(const Description& description)

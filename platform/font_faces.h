@@ -34,6 +34,6 @@ FontFace* FaceFor(const LOGFONTA& description);
 // TextOutA, where a context has no font selected or its font found no face: the default size
 // and face; null when even that cannot be opened.
 FontFace* DefaultFace();
-// The faces opened so far; it stops growing once every face in use is open.
+// The faces opened so far, by the platform's face (the headless host counts them).
 extern std::unordered_map<font_backend::Face*, FontFace> openFaces;
 }  // namespace platform
