@@ -3,10 +3,41 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/shift_jis.h"
 
 namespace {
+struct SplitCase {
+    const char* bytes;
+    std::vector<unsigned> codes;
+};
+
+// Each character is one byte or a lead and a trail byte; a byte that starts none is stepped over.
+TEST(ShiftJis, TextSplitsIntoCharacters)
+{
+    const SplitCase cases[] = {
+        {"A\x82\xA2", {0x41, 0x82A2}},  // the trail byte alone would be half-width katakana
+        {"\x81\x40\x9F\xFC\xE0\x40\xFC\xFC", {0x8140, 0x9FFC, 0xE040, 0xFCFC}},
+        {"\xA1\xDF\x7F", {0xA1, 0xDF, 0x7F}},
+        {"\x80\xA0\xFD\xFE\xFF", {}},
+        {"\x81\x7F", {0x7F}},
+        {"\x81\x3F", {0x3F}},
+        {"AB\x82", {0x41, 0x42}},
+    };
+    for (const SplitCase& item : cases) {
+        const std::string text = item.bytes;
+        std::vector<unsigned> codes;
+        int at = 0;
+        unsigned code = 0;
+        while (platform::NextCharacter(reinterpret_cast<const BYTE*>(text.data()),
+                                       static_cast<int>(text.size()), at, code)) {
+            codes.push_back(code);
+        }
+        EXPECT_EQ(codes, item.codes) << ::testing::PrintToString(text);
+    }
+}
+
 struct CharacterCase {
     unsigned code;
     std::optional<char32_t> point;
