@@ -284,6 +284,7 @@ TEST_F(FontTest, HeightsOfZeroAndBeyondTheLargestAreReadAsTheirNearest)
         EXPECT_EQ(facts.cellHeight, expected.cellHeight) << item.height;
         EXPECT_EQ(facts.ascent, expected.ascent) << item.height;
     }
+    EXPECT_GT(FactsOf(Description(4096)).cellHeight, FactsOf(Description(4095)).cellHeight);
 }
 
 struct SameAsCase {

@@ -24,6 +24,7 @@ TEST(ShiftJis, TextSplitsIntoCharacters)
         {"\x81\x7F", {0x7F}},
         {"\x81\x3F", {0x3F}},
         {"AB\x82", {0x41, 0x42}},
+        {"\xDF\x40\xFD\x40\x81\xFD\xE0\x7F", {0xDF, 0x40, 0x40, 0x7F}},
     };
     for (const SplitCase& item : cases) {
         const std::string text = item.bytes;
@@ -36,6 +37,11 @@ TEST(ShiftJis, TextSplitsIntoCharacters)
         }
         EXPECT_EQ(codes, item.codes) << ::testing::PrintToString(text);
     }
+    // A lead byte at the end of the length given pairs with nothing past it.
+    const BYTE pair[] = {0x82, 0xA0};
+    int at = 0;
+    unsigned code = 0;
+    EXPECT_FALSE(platform::NextCharacter(pair, 1, at, code));
 }
 
 struct CharacterCase {
@@ -63,7 +69,7 @@ TEST(ShiftJis, CharactersDecodeByWindowsCodePage)
 
 TEST(ShiftJis, NamesDecodeToUtf8WholeOrNotAtAll)
 {
-    EXPECT_EQ(platform::DecodeToUtf8("A\x81\x98\x96\xBE"), "A\xC2\xA7\xE6\x98\x8E");  // A§明
+    EXPECT_EQ(platform::DecodeToUtf8("\x7F\x81\x8B\xB1"), "\x7F\xC2\xB0\xEF\xBD\xB1");  // °ｱ
     EXPECT_EQ(platform::DecodeToUtf8(""), "");
     EXPECT_EQ(platform::DecodeToUtf8("AB\x82"), std::nullopt);
     EXPECT_EQ(platform::DecodeToUtf8("A\x80"), std::nullopt);
