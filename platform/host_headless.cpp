@@ -1,6 +1,6 @@
 // The headless host: no window system; keys, clock and calendar come from the test controls,
 // which also make failures, lose surfaces and keep them busy, and what the program shows is
-// captured for the tests to read. The test controls' bodies are all here.
+// captured for the tests to read. The test controls' bodies are here and in platform/headless/.
 #include <array>
 #include <functional>
 #include <map>

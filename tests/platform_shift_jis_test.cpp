@@ -69,7 +69,8 @@ TEST(ShiftJis, CharactersDecodeByWindowsCodePage)
 
 TEST(ShiftJis, NamesDecodeToUtf8WholeOrNotAtAll)
 {
-    EXPECT_EQ(platform::DecodeToUtf8("\x7F\x81\x8B\xB1"), "\x7F\xC2\xB0\xEF\xBD\xB1");  // °ｱ
+    EXPECT_EQ(platform::DecodeToUtf8("\x7F\x81\x8B\x81\x98\xB1"),
+              "\x7F\xC2\xB0\xC2\xA7\xEF\xBD\xB1");  // °§ｱ
     EXPECT_EQ(platform::DecodeToUtf8(""), "");
     EXPECT_EQ(platform::DecodeToUtf8("AB\x82"), std::nullopt);
     EXPECT_EQ(platform::DecodeToUtf8("A\x80"), std::nullopt);
