@@ -416,6 +416,9 @@ HRESULT IDirectDrawSurface7::Restore()
     if (!chainLost) {
         return S_OK;
     }
+    if (host::MadeFailure(FailurePoint::ModeChanged, &self, &code)) {
+        return code;
+    }
     if (host::MadeFailure(FailurePoint::RestoreLost, &self, &code)) {
         return code;
     }
