@@ -15,11 +15,12 @@ bool DisplayReleased()
 }
 
 // A surface cannot come back into a display mode that is not the one it was made for: after
-// another program set its own, nothing but setting the game's again brings the picture back.
+// another program set its own, nothing but setting the game's again brings the picture back. While
+// this one is not in front the display is the other's, and its mode is left alone.
 HRESULT Restore(IDirectDrawSurface7* surface)
 {
     HRESULT result = surface->Restore();
-    if (result != DDERR_WRONGMODE) {
+    if (result != DDERR_WRONGMODE || ddraw->TestCooperativeLevel() == DDERR_NOEXCLUSIVEMODE) {
         return result;
     }
     result = SetDisplayModeAgain();

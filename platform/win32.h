@@ -43,6 +43,8 @@ constexpr HRESULT DDERR_NOTLOCKED = static_cast<HRESULT>(0x887602E6u);
 constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601AEu);
 // Restore while the program is not in front; only the test controls make it so.
 constexpr HRESULT DDERR_WRONGMODE = static_cast<HRESULT>(0x8876024Bu);
+// TestCooperativeLevel while the program is not in front.
+constexpr HRESULT DDERR_NOEXCLUSIVEMODE = static_cast<HRESULT>(0x887600E1u);
 // Codes the stand-in never gives; tests make set-up steps fail with them, as a driver could.
 constexpr HRESULT DDERR_UNSUPPORTEDMODE = static_cast<HRESULT>(0x8876024Eu);
 constexpr HRESULT DDERR_NOPALETTEATTACHED = static_cast<HRESULT>(0x8876023Cu);

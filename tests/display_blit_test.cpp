@@ -262,6 +262,29 @@ TEST_P(ModeChangedAt, TheModeIsSetAgainOnceAndEverySheetComesBackQuietly)
 
 INSTANTIATE_TEST_SUITE_P(PrimaryAndEachSheet, ModeChangedAt, ::testing::Values(-1, 0, 1, 2, 3));
 
+// While another program holds the display, setting the game's mode would take it from that one.
+TEST_F(Blitting, TheModeIsLeftAloneWhileTheProgramIsNotInFront)
+{
+    testing_controls::LoseAllSurfaces();
+    testing_controls::ChangeModeAway(primarySurface);
+    testing_controls::SetRestoreFails(true);
+    testing_controls::FailOperation(testing_controls::FailurePoint::SetDisplayMode,
+                                    DDERR_UNSUPPORTEDMODE, 1);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY),
+                  DDERR_WRONGMODE);
+        PresentFrame();
+    }
+    EXPECT_TRUE(testing_controls::MessageBoxes().empty());
+
+    // Back in front: the one setting of the mode that works brings everything back.
+    testing_controls::SetRestoreFails(false);
+    EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY), 0);
+    EXPECT_FALSE(testing_controls::SurfaceLost(primarySurface));
+    EXPECT_TRUE(testing_controls::MessageBoxes().empty());
+}
+
 TEST_F(Blitting, AFlipIntoAnotherModeSetsTheModeAgainAndTheNextFrameShows)
 {
     testing_controls::SetSurfaceLost(primarySurface, true);
