@@ -13,7 +13,8 @@ HRESULT BlitWithRetry(IDirectDrawSurface7* dest, DWORD x, DWORD y, IDirectDrawSu
 // is restored (the mode set again, as in RestoreSurfaces) and the frame is not shown.
 void PresentFrame();
 // BlitWithRetry: restores the primary with its back buffer and, when that worked, each sheet,
-// reloading its bitmap; a restore refused for the wrong display mode sets the mode again
-// (SetDisplayModeAgain) and is tried once more. The primary's code when it failed, else the last
-// sheet's; the mode's code when it could not be set, after the fatal report.
+// reloading its bitmap; a restore refused for the wrong display mode while the program is in
+// front sets the mode again (SetDisplayModeAgain) and is tried once more. The primary's code when
+// it failed, else the last sheet's; the mode's code when it could not be set, after the fatal
+// report.
 HRESULT RestoreSurfaces();
