@@ -319,8 +319,11 @@ TEST_P(ModeChangedAt, AModeThatCannotBeSetAgainIsTheSetUpsFatalReport)
     EXPECT_TRUE(std::ranges::any_of(headless::ReceivedMessages(), [](const auto& received) {
         return received.message == WM_DESTROY;
     })) << "the window is still there";
-    // The rest of the frame.
-    EXPECT_NE(BlitWithRetry(backBuffer, 0, 0, stringsSurface, SHIP, DDBLTFAST_SRCCOLORKEY), 0);
+    // The rest of the frame calls nothing on the released objects: a BltFast would answer this.
+    testing_controls::FailOperation(testing_controls::FailurePoint::BltFast, DDERR_SURFACEBUSY);
+    HRESULT later = BlitWithRetry(backBuffer, 0, 0, stringsSurface, SHIP, DDBLTFAST_SRCCOLORKEY);
+    EXPECT_NE(later, S_OK);
+    EXPECT_NE(later, DDERR_SURFACEBUSY);
     PresentFrame();
     EXPECT_EQ(testing_controls::FramesShown(), 0);
     EXPECT_EQ(testing_controls::MessageBoxes().size(), 1u);
