@@ -101,7 +101,7 @@ public:
         ASSERT_TRUE(strings) << "the art under TORVAK_SOURCE_DIR";
         stringsSheet = *strings;
         for (auto& directory : directories) directory.emplace("torvak_wine_mode_");
-        ASSERT_TRUE(fs::exists(WindowsProgram("torvak")))
+        ASSERT_TRUE(fs::exists(WindowsProgram("torvak-classic")))
             << "scripts/build-windows makes the Windows build";
     }
 
@@ -120,7 +120,7 @@ public:
     // Starts copy `index` and waits until its set-up has written every line.
     void StartCopy(int index)
     {
-        copies[index].emplace(runs::Child::Start({WINE, WindowsProgram("torvak")},
+        copies[index].emplace(runs::Child::Start({WINE, WindowsProgram("torvak-classic")},
                                                  directories[index]->Path(), WineEnvironment()));
         ASSERT_TRUE(copies[index]->Started());
         auto end = Clock::now() + SET_UP_DEADLINE;
