@@ -21,10 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A program of a Windows project: platform/FOLDER builds it into build/FOLDER/NAME.exe.
+struct WindowsProgram {
+    std::string folder;
+    std::string name;
+};
 // The programs that players get.
-const std::vector<std::string> SHIPPED = {"torvak-classic"};
+const std::vector<WindowsProgram> SHIPPED = {{"windows", "torvak-classic"}};
 // The programs that carry the modern program's icon, version block and manifest.
-const std::vector<std::string> WITH_MODERN_RESOURCES = {"resources_probe"};
+const std::vector<WindowsProgram> WITH_MODERN_RESOURCES = {{"windows", "resources_probe"}};
+const WindowsProgram CLASSIC = {"windows", "torvak-classic"};
+const WindowsProgram RESOURCES_PROBE = {"windows", "resources_probe"};
 // What Windows itself brings, upper-case.
 const std::set<std::string> SYSTEM_LIBRARIES = {
     "ADVAPI32.DLL", "COMCTL32.DLL", "DDRAW.DLL",  "DWMAPI.DLL",  "GDI32.DLL",
@@ -47,9 +54,9 @@ std::string SourceDir()
     return source == nullptr ? "." : source;
 }
 
-std::string Program(const std::string& name)
+std::string Path(const WindowsProgram& program, const std::string& builds = TORVAK_WINDOWS_BUILDS)
 {
-    return std::string(TORVAK_WINDOWS_BUILD) + "/" + name + ".exe";
+    return builds + "/" + program.folder + "/" + program.name + ".exe";
 }
 
 std::string ReadBytes(const std::string& path)
@@ -129,9 +136,9 @@ std::string Utf16(const std::string& text)
 
 TEST(WindowsExecutables, ImportOnlySystemLibrariesAndCarryNoSymbolsOrBuildTime)
 {
-    for (const std::string& name : SHIPPED) {
-        SCOPED_TRACE(name);
-        std::string path = Program(name);
+    for (const WindowsProgram& program : SHIPPED) {
+        SCOPED_TRACE(program.name);
+        std::string path = Path(program);
         ASSERT_TRUE(fs::exists(path)) << path << " is missing: scripts/build-windows makes it";
         auto headers = runs::RunCommand(std::string(OBJDUMP) + " -p '" + path + "'");
         ASSERT_EQ(headers.status, 0);
@@ -156,7 +163,7 @@ TEST(WindowsExecutables, ImportOnlySystemLibrariesAndCarryNoSymbolsOrBuildTime)
 
 TEST(WindowsExecutables, ClassicCarriesOnlyTheFourBitmaps)
 {
-    auto resources = Resources(Program("torvak-classic"));
+    auto resources = Resources(Path(CLASSIC));
     EXPECT_EQ(std::set<std::string>(resources.begin(), resources.end()), CLASSIC_RESOURCES);
     EXPECT_EQ(resources.size(), CLASSIC_RESOURCES.size());
 }
@@ -167,9 +174,9 @@ TEST(WindowsExecutables, ModernResourcesAreTheShipTheVersionAndTheManifest)
     std::string manifest = ReadBytes(SourceDir() + "/platform/win32/torvak.exe.manifest");
     ASSERT_FALSE(icon.empty());
     ASSERT_FALSE(manifest.empty());
-    for (const std::string& name : WITH_MODERN_RESOURCES) {
-        SCOPED_TRACE(name);
-        std::string path = Program(name);
+    for (const WindowsProgram& program : WITH_MODERN_RESOURCES) {
+        SCOPED_TRACE(program.name);
+        std::string path = Path(program);
         auto resources = Resources(path);
         std::map<std::string, int> types;
         for (const std::string& resource : resources)
@@ -202,8 +209,8 @@ TEST(WindowsExecutables, WindowsReadsTheVersionAndTheDpiAwareness)
     runs::TestDirectory directory("torvak_resources_");
     auto environment = runs::WithVariable(runs::EnvironmentWithout({}), "WINEDEBUG", "-all");
     environment = runs::WithVariable(environment, "WINEDLLOVERRIDES", "mscoree,mshtml=");
-    auto probe = runs::Child::Start({"/usr/bin/wine", Program("resources_probe")}, directory.Path(),
-                                    environment);
+    auto probe =
+        runs::Child::Start({"/usr/bin/wine", Path(RESOURCES_PROBE)}, directory.Path(), environment);
     ASSERT_TRUE(probe.Started());
     auto code = probe.WaitForExit(runs::milliseconds{60000});
     ASSERT_TRUE(code) << "the probe did not end";
@@ -221,25 +228,26 @@ TEST(WindowsExecutables, WindowsReadsTheVersionAndTheDpiAwareness)
 TEST(WindowsExecutables, TwoBuildsOfOneCommitAreTheSameBytes)
 {
     runs::TestDirectory directory("torvak_rebuilds_");
-    std::string targets;
-    for (const std::string& name : SHIPPED) targets += " " + name;
-    std::vector<std::string> folders = {directory.Path() + "/first",
-                                        directory.Path() + "/second/deeper"};
-    for (const std::string& folder : folders) {
-        std::string configure = "cmake -S '" + SourceDir() + "/platform/windows' -B '" + folder +
-                                "' -G Ninja --toolchain '" + SourceDir() +
-                                "/platform/windows/toolchain.cmake' -DCMAKE_BUILD_TYPE=Release"
-                                " >/dev/null 2>&1";
-        ASSERT_EQ(runs::RunCommand(configure).status, 0) << configure;
-        std::string build = "cmake --build '" + folder + "' -j 4 --target" + targets + " 2>&1";
-        auto built = runs::RunCommand(build);
-        ASSERT_EQ(built.status, 0) << built.output;
+    std::vector<std::string> builds = {directory.Path() + "/first",
+                                       directory.Path() + "/second/deeper"};
+    for (const std::string& builds : builds) {
+        for (const WindowsProgram& program : SHIPPED) {
+            std::string folder = builds + "/" + program.folder;
+            std::string configure = "cmake -S '" + SourceDir() + "/platform/" + program.folder +
+                                    "' -B '" + folder + "' -G Ninja --toolchain '" + SourceDir() +
+                                    "/platform/windows/toolchain.cmake' -DCMAKE_BUILD_TYPE=Release"
+                                    " >/dev/null 2>&1";
+            ASSERT_EQ(runs::RunCommand(configure).status, 0) << configure;
+            auto built = runs::RunCommand("cmake --build '" + folder + "' -j 4 --target " +
+                                          program.name + " 2>&1");
+            ASSERT_EQ(built.status, 0) << built.output;
+        }
     }
-    for (const std::string& name : SHIPPED) {
-        std::string first = ReadBytes(folders[0] + "/" + name + ".exe");
-        ASSERT_FALSE(first.empty()) << name;
-        EXPECT_TRUE(first == ReadBytes(folders[1] + "/" + name + ".exe"))
-            << name << ".exe differs between two builds";
+    for (const WindowsProgram& program : SHIPPED) {
+        std::string first = ReadBytes(Path(program, builds[0]));
+        ASSERT_FALSE(first.empty()) << program.name;
+        EXPECT_TRUE(first == ReadBytes(Path(program, builds[1])))
+            << program.name << ".exe differs between two builds";
     }
 }
 

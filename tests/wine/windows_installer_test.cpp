@@ -40,14 +40,16 @@ const std::set<std::string> PACKED_FILES = {"LICENSE.txt", "README.txt", "torvak
                                             "torvak.ico"};
 constexpr const char* UNINSTALLER = "Uninstall.exe";
 
-// A Start-menu entry: its name, the program it starts and the icon it shows.
+// A Start-menu entry: its name, the program it starts (built into build/FOLDER/) and the icon it
+// shows.
 struct Entry {
     std::string name;
+    std::string folder;
     std::string program;
     std::string icon;
 };
 const std::vector<Entry> ENTRIES = {
-    {"TORVAK (exclusive 640x480)", "torvak-classic.exe", "torvak.ico"},
+    {"TORVAK (exclusive 640x480)", "windows", "torvak-classic.exe", "torvak.ico"},
 };
 
 constexpr milliseconds INSTALL_DEADLINE{60000};
@@ -266,12 +268,11 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
     std::set<std::string> expected = PACKED_FILES;
     expected.insert(UNINSTALLER);
     EXPECT_EQ(FileNames(InstallFolder()), expected);
-    for (const std::string& file : PACKED_FILES) {
-        if (file.ends_with(".exe")) {
-            EXPECT_TRUE(ReadBytes(InstallFolder() / file) ==
-                        ReadBytes(std::string(TORVAK_WINDOWS_BUILD) + "/" + file))
-                << file << " is not the one built";
-        }
+    for (const Entry& entry : ENTRIES) {
+        EXPECT_TRUE(ReadBytes(InstallFolder() / entry.program) ==
+                    ReadBytes(std::string(TORVAK_WINDOWS_BUILDS) + "/" + entry.folder + "/" +
+                              entry.program))
+            << entry.program << " is not the one built";
     }
 
     auto values = RegistryValues(UNINSTALL_KEY);
