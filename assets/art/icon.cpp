@@ -159,6 +159,7 @@ std::vector<uint8_t> EncodeIconBitmap(const std::vector<uint8_t>& rgba, int size
     Put16(bytes, BITS_PER_PIXEL);
     Put32(bytes, 0);
     Put32(bytes, colourBytes + maskBytes);
+    // The resolution and the colour counts: unused in icons.
     for (int unused = 0; unused < 4; ++unused) Put32(bytes, 0);
     for (int y = size - 1; y >= 0; --y) {
         for (int x = 0; x < size; ++x) {
