@@ -348,7 +348,7 @@ std::optional<Look> PlaySteps::TapUntilPlay(std::string& failure)
         play = LookUntil(LooksLikePlay, START_TAP_WAIT);
     }
     if (!play) failure = std::to_string(START_TAPS) + " taps of Space did not start a game";
-    std::cout << "[ taps ] " << tap << std::endl;
+    std::cout << "[ started  ] " << currentStep << ": at tap " << tap << std::endl;
     return play;
 }
 

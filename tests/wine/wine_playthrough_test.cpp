@@ -129,7 +129,7 @@ TEST_F(WineTest, TitleGameGameOverTitleAndQuit)
     winegame::WineGame game(*session, path, directory->Path());
     playsteps::PlaySteps play(game, std::string(TORVAK_BINARY_DIR) + "/wine");
     play.LoadArt();
-    ASSERT_FALSE(HasFatalFailure());
+    if (HasFatalFailure()) return;
     // The virtual desktop takes the 640x480 mode as its own size, at the screen's corner.
     auto checkWindow = [&] {
         const xsession::Geometry& geometry = game.WindowGeometry();
