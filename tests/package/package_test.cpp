@@ -233,7 +233,7 @@ TEST_F(Package, UnpackedGameStartsFromAnyDirectoryToItsTitleAndQuitsOnEscape)
                                           server->display);
     auto program = runs::Child::Start({Installed("bin/torvak")}, elsewhere.Path(), environment);
 
-    auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE);
+    auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE, program);
     ASSERT_TRUE(window) << program.StandardError();
     auto placement = screen::PlacePicture(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     bool shown = false;

@@ -64,10 +64,11 @@ constexpr milliseconds CROSSING_DEADLINE{15000};
 constexpr milliseconds CHASE_DEADLINE{120000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{9000};
 constexpr milliseconds QUIT_DEADLINE{5000};
-// The title takes Space as held when it polls; play fires while it is held. A tap well under a
-// frame is seen by one poll at most, so a shot at the start is a key that leaked into play.
-constexpr milliseconds START_TAP{6};
-constexpr int START_TAPS = 20;
+// The title starts a game on Space down at its poll; play fires on Space down at its polls from
+// its second frame on. A tap under half a frame, as the display times it, is seen by one poll at
+// most, so a shot at the start is a key that leaked into play.
+constexpr milliseconds START_TAP{8};
+constexpr int START_TAPS = 30;
 // A tap may also fall between two polls. It is tried again only when play has not shown for
 // this long, over a hundred frames: a program that took the tap shows play in the next one.
 constexpr milliseconds START_TAP_WAIT{2000};
