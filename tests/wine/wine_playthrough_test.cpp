@@ -2,9 +2,7 @@
 // implementation of Win32, DirectDraw and GDI that nobody here wrote, played as a player would and
 // judged from screenshots; and its fatal-error box, read off Wine's desktop.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,7 +114,7 @@ void CheckSetUpLines(playsteps::Game& game)
     std::vector<std::string> lines;
     do {
         lines = DebugLines(game.StandardError());
-        if (lines.size() >= SET_UP_LINES.size()) break;
+        if (lines.size() >= SET_UP_LINES.size() || game.WaitForExit(milliseconds{0})) break;
         std::this_thread::sleep_for(milliseconds{100});
     } while (Clock::now() < end);
     EXPECT_EQ(lines, SET_UP_LINES) << "standard error:\n" << game.StandardError();
