@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/picture.h"
 #include "platform/screenshot.h"
+#include "platform/sdl/desktop_identity.h"
 #include "platform/start_options.h"
 
 namespace {
@@ -422,6 +423,7 @@ bool OpenWindow(const char* title, int width, int height)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     // The window's close button is the game's to handle, like any other close request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    desktop::NameWindowClass();
     // SDL's video stays up once started: starting it again after a quit can fail to reach the
     // X server.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -438,6 +440,7 @@ bool OpenWindow(const char* title, int width, int height)
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
+    desktop::GiveWindowIcon(window);
     minimised = false;
     fullScreenPending = !startWindowed;
     return true;
