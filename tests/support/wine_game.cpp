@@ -7,6 +7,7 @@ namespace winegame {
 namespace {
 
 constexpr runs::milliseconds WINDOW_DEADLINE{30000};
+constexpr runs::milliseconds MODE_DEADLINE{10000};
 
 }  // namespace
 
@@ -28,7 +29,15 @@ std::string WineGame::Start()
     running.emplace(runs::Child::Start({WINE, program}, directory, WineEnvironment()));
     auto found = session.FindWindow(playscreen::WINDOW_TITLE, WINDOW_DEADLINE, *running);
     if (!found) return "no window titled TORVAK; standard error:\n" + running->StandardError();
-    auto placed = session.WindowGeometry(*found);
+    // The window shows before the game sets its display mode, which the virtual desktop then
+    // takes as its own size.
+    std::optional<xsession::Geometry> placed;
+    auto end = runs::Clock::now() + MODE_DEADLINE;
+    do {
+        placed = session.WindowGeometry(*found);
+    } while (!(placed && placed->width == screen::PICTURE_WIDTH &&
+               placed->height == screen::PICTURE_HEIGHT) &&
+             running->Running() && runs::Clock::now() < end);
     if (!placed) return "the window has no geometry";
     geometry = *placed;
     placement = screen::PlacePicture(geometry.left, geometry.top, geometry.width, geometry.height);
