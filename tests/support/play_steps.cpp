@@ -160,6 +160,19 @@ void PlaySteps::Run(const std::vector<Step>& steps)
     testing::Test::RecordProperty("redone_games", redoneGames);
 }
 
+std::vector<PlaySteps::Step> PlaySteps::OneGame()
+{
+    return {
+        {"Space starts a game", [this] { StartGame(); }},
+        {"enemies come down", [this] { CheckEnemiesComeDown(); }},
+        {"the ship moves both ways", [this] { MoveBothWays(); }},
+        {"the shot flies above the ship", [this] { FireAboveTheShip(); }},
+        {"an enemy hits the ship", [this] { GetHit(); }},
+        {"game over and the score", [this] { CheckGameOver(); }},
+        {"the title comes back", [this] { CheckTitleReturns(); }},
+    };
+}
+
 std::vector<PlaySteps::Ink> PlaySteps::ShownInk(int sheetLeft, int sheetTop, int size) const
 {
     Rgb key = NearestColour(backImage, screen::KEY_COLOUR);

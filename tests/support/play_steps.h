@@ -52,6 +52,9 @@ public:
     void LoadArt();
     // Runs the steps in order until one fails fatally, then says how many games were redone.
     void Run(const std::vector<Step>& steps);
+    // A game from the title to the title again: Space starts it, the enemies come down, the ship
+    // moves both ways and fires, an enemy hits it, game over shows the score, the title returns.
+    std::vector<Step> OneGame();
 
     void StartProgram();
     void CheckTitle();

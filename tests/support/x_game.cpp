@@ -1,4 +1,4 @@
-// The SDL build under X11 for the playthrough steps.
+// The builds on an X server for the playthrough steps, and the SDL build's start.
 #include "tests/support/x_game.h"
 
 namespace xgame {
@@ -6,20 +6,6 @@ namespace {
 
 constexpr runs::milliseconds WINDOW_DEADLINE{30000};
 constexpr runs::milliseconds PLACING_DEADLINE{3000};
-
-std::string WithStandardError(const std::string& what, runs::Child& program)
-{
-    std::string ended;
-    if (auto code = program.WaitForExit(runs::milliseconds{0}))
-        ended = " (the program ended with code " + std::to_string(*code) + ")";
-    return what + ended + "; standard error:\n" + program.StandardError();
-}
-
-bool CoversScreen(const std::optional<xsession::Geometry>& window, const screen::Image& root)
-{
-    return window && window->left == 0 && window->top == 0 && window->width == root.width &&
-           window->height == root.height;
-}
 
 }  // namespace
 
@@ -38,63 +24,87 @@ const char* KeyName(playsteps::Key key)
     return "";
 }
 
-XGame::XGame(xsession::Session& session, std::vector<std::string> argv)
-    : session(session), argv(std::move(argv))
-{
-}
-
-std::string XGame::Start()
+std::string GameOnX::Launch(const std::vector<std::string>& argv, const std::string& directory,
+                            const std::vector<std::string>& environment)
 {
     program.reset();
-    directory.emplace("torvak_playthrough_");
-    if (directory->Path().empty()) return "no working directory for the program";
-    program.emplace(runs::Child::Start(argv, directory->Path(), runs::EnvironmentWithout({})));
+    program.emplace(runs::Child::Start(argv, directory, environment));
     auto found = session.FindWindow(playscreen::WINDOW_TITLE, WINDOW_DEADLINE, *program);
-    if (!found) return WithStandardError("no window titled TORVAK", *program);
-    window = *found;
-    session.Focus(window);
-    auto root = session.Grab();
-    if (!root) return "no screenshot of the display";
-    // A window manager may place the window a moment after it shows.
+    if (found) {
+        window = *found;
+        return {};
+    }
+    std::string ended;
+    if (auto code = program->WaitForExit(runs::milliseconds{0}))
+        ended = " (the program ended with code " + std::to_string(*code) + ")";
+    return "no window titled TORVAK" + ended + "; standard error:\n" + program->StandardError();
+}
+
+std::string GameOnX::Place(const std::function<bool(const xsession::Geometry&)>& settled,
+                           runs::milliseconds deadline)
+{
     std::optional<xsession::Geometry> placed;
-    auto end = runs::Clock::now() + PLACING_DEADLINE;
+    auto end = runs::Clock::now() + deadline;
     do {
         placed = session.WindowGeometry(window);
-    } while (!CoversScreen(placed, *root) && runs::Clock::now() < end);
-    if (!placed) return WithStandardError("the window has no geometry", *program);
+    } while (!(placed && settled(*placed)) && program->Running() && runs::Clock::now() < end);
+    if (!placed) return "the window has no geometry; standard error:\n" + program->StandardError();
     geometry = *placed;
     placement = screen::PlacePicture(geometry.left, geometry.top, geometry.width, geometry.height);
     return {};
 }
 
-playscreen::Look XGame::TakeLook()
+playscreen::Look GameOnX::TakeLook()
 {
     return playscreen::TakeLook(session, placement);
 }
 
-bool XGame::KeyDown(playsteps::Key key)
+bool GameOnX::KeyDown(playsteps::Key key)
 {
     return session.KeyDown(KeyName(key));
 }
 
-bool XGame::KeyUp(playsteps::Key key)
+bool GameOnX::KeyUp(playsteps::Key key)
 {
     return session.KeyUp(KeyName(key));
 }
 
-bool XGame::TapKey(playsteps::Key key, runs::milliseconds hold)
+bool GameOnX::TapKey(playsteps::Key key, runs::milliseconds hold)
 {
     return session.TapKey(KeyName(key), hold);
 }
 
-std::optional<int> XGame::WaitForExit(runs::milliseconds deadline)
+std::optional<int> GameOnX::WaitForExit(runs::milliseconds deadline)
 {
     return program->WaitForExit(deadline);
 }
 
-std::string XGame::StandardError()
+std::string GameOnX::StandardError()
 {
     return program->StandardError();
+}
+
+XGame::XGame(xsession::Session& session, std::vector<std::string> argv)
+    : GameOnX(session), argv(std::move(argv))
+{
+}
+
+std::string XGame::Start()
+{
+    directory.emplace("torvak_playthrough_");
+    if (directory->Path().empty()) return "no working directory for the program";
+    std::string failure = Launch(argv, directory->Path(), runs::EnvironmentWithout({}));
+    if (!failure.empty()) return failure;
+    session.Focus(Window());
+    auto root = session.Grab();
+    if (!root) return "no screenshot of the display";
+    // A window manager may place the window a moment after it shows.
+    return Place(
+        [&](const xsession::Geometry& window) {
+            return window.left == 0 && window.top == 0 && window.width == root->width &&
+                   window.height == root->height;
+        },
+        PLACING_DEADLINE);
 }
 
 }  // namespace xgame

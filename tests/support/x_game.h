@@ -1,7 +1,8 @@
-// The SDL build of the game as a child process on an X server, reached through xdotool and
-// screenshots: the playthrough steps' Game for X11.
+// The builds of the game that show on an X server, as the playthrough steps' Game: the SDL build,
+// and what it shares with the Windows build under Wine (wine_game.h).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +16,12 @@ namespace xgame {
 // The key's name as xdotool and XStringToKeysym know it.
 const char* KeyName(playsteps::Key key);
 
-class XGame : public playsteps::Game {
+// A build on an X server: the program a child process, its picture read off the screen, keys
+// through the X server. Each build says how it starts.
+class GameOnX : public playsteps::Game {
 public:
-    // `argv` starts the program, full screen; each start gets a fresh working directory.
-    XGame(xsession::Session& session, std::vector<std::string> argv);
+    explicit GameOnX(xsession::Session& session) : session(session) {}
 
-    std::string Start() override;
     playscreen::Look TakeLook() override;
     bool KeyDown(playsteps::Key key) override;
     bool KeyUp(playsteps::Key key) override;
@@ -28,19 +29,39 @@ public:
     std::optional<int> WaitForExit(runs::milliseconds deadline) override;
     std::string StandardError() override;
 
-    // For the X11 test's own steps: the window as found and placed at the last start.
+    // For a test's own steps: the window as found and placed at the last start.
     const std::string& Window() const { return window; }
     const xsession::Geometry& WindowGeometry() const { return geometry; }
-    xsession::Session& Session() { return session; }
+
+protected:
+    // Starts the program (ending one still running) and finds its window: what went wrong, or
+    // nothing.
+    std::string Launch(const std::vector<std::string>& argv, const std::string& directory,
+                       const std::vector<std::string>& environment);
+    // Places the picture in the window once `settled` holds of its geometry, or as it is at the
+    // deadline: what went wrong, or nothing.
+    std::string Place(const std::function<bool(const xsession::Geometry&)>& settled,
+                      runs::milliseconds deadline);
+
+    xsession::Session& session;
 
 private:
-    xsession::Session& session;
-    std::vector<std::string> argv;
-    std::optional<runs::TestDirectory> directory;
     std::optional<runs::Child> program;
     std::string window;
     xsession::Geometry geometry;
     screen::Placement placement;
+};
+
+// The SDL build, which starts full screen.
+class XGame : public GameOnX {
+public:
+    // `argv` starts the program; each start gets a fresh working directory.
+    XGame(xsession::Session& session, std::vector<std::string> argv);
+    std::string Start() override;
+
+private:
+    std::vector<std::string> argv;
+    std::optional<runs::TestDirectory> directory;
 };
 
 }  // namespace xgame

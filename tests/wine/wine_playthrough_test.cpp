@@ -137,21 +137,19 @@ TEST_F(WineTest, TitleGameGameOverTitleAndQuit)
         EXPECT_EQ(geometry.height, screen::PICTURE_HEIGHT);
         CheckSetUpLines(game);
     };
-    play.Run({
+    std::vector<playsteps::PlaySteps::Step> run = {
         {"start the program", [&] { play.StartProgram(); }},
         {"the desktop and the set-up", checkWindow},
         {"the title", [&] { play.CheckTitle(); }},
-        {"Space starts a game", [&] { play.StartGame(); }},
-        {"enemies come down", [&] { play.CheckEnemiesComeDown(); }},
-        {"the ship moves both ways", [&] { play.MoveBothWays(); }},
-        {"the shot flies above the ship", [&] { play.FireAboveTheShip(); }},
-        {"an enemy hits the ship", [&] { play.GetHit(); }},
-        {"game over and the score", [&] { play.CheckGameOver(); }},
-        {"the title comes back", [&] { play.CheckTitleReturns(); }},
-        {"Escape quits", [&] { play.QuitWithEscape(); }},
-        {"no debugger lines besides the set-up's",
-         [&] { EXPECT_EQ(DebugLines(game.StandardError()), SET_UP_LINES); }},
-    });
+    };
+    auto oneGame = play.OneGame();
+    run.insert(run.end(), oneGame.begin(), oneGame.end());
+    run.insert(run.end(), {
+                              {"Escape quits", [&] { play.QuitWithEscape(); }},
+                              {"no debugger lines besides the set-up's",
+                               [&] { EXPECT_EQ(DebugLines(game.StandardError()), SET_UP_LINES); }},
+                          });
+    play.Run(run);
 }
 
 // Without linked art the bitmaps come from the working directory; one that is no bitmap at all

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
@@ -140,21 +141,19 @@ void Playthrough::TryMinimisingAndRestoring()
 TEST_F(Playthrough, TitleGameGameOverTitleSecondGameAndQuit)
 {
     playsteps::PlaySteps& play = *steps;
-    play.Run({
+    std::vector<playsteps::PlaySteps::Step> run = {
         {"start the program", [&] { play.StartProgram(); }},
         {"the window covers the screen", [&] { CheckWindowCoversScreen(); }},
         {"the title", [&] { play.CheckTitle(); }},
-        {"Space starts a game", [&] { play.StartGame(); }},
-        {"enemies come down", [&] { play.CheckEnemiesComeDown(); }},
-        {"the ship moves both ways", [&] { play.MoveBothWays(); }},
-        {"the shot flies above the ship", [&] { play.FireAboveTheShip(); }},
-        {"an enemy hits the ship", [&] { play.GetHit(); }},
-        {"game over and the score", [&] { play.CheckGameOver(); }},
-        {"the title comes back", [&] { play.CheckTitleReturns(); }},
-        {"Space starts a second game", [&] { play.StartGame(); }},
-        {"minimise and restore", [&] { MinimiseAndRestore(); }},
-        {"Escape quits", [&] { play.QuitWithEscape(); }},
-    });
+    };
+    auto oneGame = play.OneGame();
+    run.insert(run.end(), oneGame.begin(), oneGame.end());
+    run.insert(run.end(), {
+                              {"Space starts a second game", [&] { play.StartGame(); }},
+                              {"minimise and restore", [&] { MinimiseAndRestore(); }},
+                              {"Escape quits", [&] { play.QuitWithEscape(); }},
+                          });
+    play.Run(run);
 }
 
 }  // namespace
