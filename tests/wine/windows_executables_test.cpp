@@ -41,6 +41,7 @@ const std::set<std::string> SYSTEM_LIBRARIES = {
 const std::set<std::string> CLASSIC_RESOURCES = {"2 BACKIMG", "2 CHAR", "2 STRINGS", "2 TITLE"};
 constexpr const char* OBJDUMP = "x86_64-w64-mingw32-objdump";
 // Windows resource types by number.
+constexpr int BITMAP = 2;
 constexpr int ICON = 3;
 constexpr int GROUP_ICON = 14;
 constexpr int VERSION = 16;
@@ -178,9 +179,12 @@ TEST(WindowsExecutables, ModernResourcesAreTheShipTheVersionAndTheManifest)
         SCOPED_TRACE(program.name);
         std::string path = Path(program);
         auto resources = Resources(path);
+        // Bitmaps aside, which the modern program also carries as the game's art.
         std::map<std::string, int> types;
-        for (const std::string& resource : resources)
-            ++types[resource.substr(0, resource.find(' '))];
+        for (const std::string& resource : resources) {
+            std::string type = resource.substr(0, resource.find(' '));
+            if (type != std::to_string(BITMAP)) ++types[type];
+        }
         EXPECT_EQ(types, (std::map<std::string, int>{{std::to_string(ICON), ICON_IMAGES},
                                                      {std::to_string(GROUP_ICON), 1},
                                                      {std::to_string(VERSION), 1},
