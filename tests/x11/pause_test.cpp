@@ -34,8 +34,6 @@ constexpr int DIMMED_MOST = 255 * pausing::DIM_NUMERATOR / pausing::DIM_DENOMINA
 constexpr double LEAST_SAME_SHARE = 0.95;
 // A wave enemy goes up to 2.6 pixels sideways a frame, every other enemy at most one.
 constexpr int MOST_SIDEWAYS_PER_FRAME = 3;
-// An enemy this near the top after going on may be one that came since.
-constexpr int NEW_ENEMY_ROWS = 8;
 // Frames the game may run after the key is on its way and before the look is taken.
 constexpr int FRAMES_AROUND_KEY = 2;
 
@@ -60,6 +58,12 @@ bool IsDimmed(const Image& picture)
 std::uint8_t Dim(std::uint8_t channel)
 {
     return static_cast<std::uint8_t>(channel * pausing::DIM_NUMERATOR / pausing::DIM_DENOMINATOR);
+}
+
+Image Dimmed(Image picture)
+{
+    for (std::uint8_t& channel : picture.rgb) channel = Dim(channel);
+    return picture;
 }
 
 // The share of the picture's channels that are exactly those of `before`, dimmed.
@@ -181,7 +185,8 @@ void Pause::CheckPausedPicture(const Look& paused, const Look& before)
 }
 
 // Every enemy after the key that was there at the pause is within the frames the game can have
-// run since the key of where the paused picture showed it.
+// run since the key of where the paused picture showed it. Both pictures are judged dimmed, so
+// that an enemy's faint edge is lost from both alike.
 bool Pause::CheckGoingOn(const Look& paused)
 {
     const std::vector<Box> atPause = Enemies(paused.picture, dimmedBack);
@@ -190,19 +195,22 @@ bool Pause::CheckGoingOn(const Look& paused)
     auto going = LookUntil([](const Image& p) { return !IsDimmed(p); }, SCENE_DEADLINE);
     EXPECT_TRUE(going) << "still dimmed after the key went on" << Evidence(lastLook.picture, "on");
     if (!going) return true;
-    const int mostFrames =
+    // Boxes lie on the sprite grid: a move shows up to a cell more or less.
+    const int mostDown =
         static_cast<int>(MillisecondsBetween(sent, going->end) * MAX_FRAME_RATE / 1000) +
-        FRAMES_AROUND_KEY;
+        FRAMES_AROUND_KEY + GRID;
+    const int mostSideways = mostDown * MOST_SIDEWAYS_PER_FRAME + GRID;
     int followed = 0;
-    for (const Box& enemy : Enemies(going->picture, backImage)) {
-        if (enemy.top <= NEW_ENEMY_ROWS) continue;
+    for (const Box& enemy : Enemies(Dimmed(going->picture), dimmedBack)) {
+        // One this near the top may have come, or come back, since.
+        if (enemy.top <= mostDown) continue;
         const bool near = std::any_of(atPause.begin(), atPause.end(), [&](const Box& was) {
             const int down = enemy.top - was.top;
-            return down >= 0 && down <= mostFrames &&
-                   std::abs(enemy.left - was.left) <= mostFrames * MOST_SIDEWAYS_PER_FRAME;
+            return down >= -GRID && down <= mostDown &&
+                   std::abs(enemy.left - was.left) <= mostSideways;
         });
         EXPECT_TRUE(near) << "an enemy at " << enemy.left << "," << enemy.top << " is not within "
-                          << mostFrames << " frames of one at the pause"
+                          << mostDown << " rows of one at the pause"
                           << Evidence(paused.picture, "paused") << Evidence(going->picture, "on");
         if (near) ++followed;
     }
