@@ -127,7 +127,6 @@ public:
         return playscreen::LookUntil([&] { return TakeLook(); }, wanted, deadline);
     }
 
-    // From the title, or from play once the game has ended there.
     void StartGame()
     {
         auto title = LookUntil(LooksLikeTitle, TITLE_DEADLINE);
@@ -217,13 +216,15 @@ bool Pause::CheckGoingOn(const Look& paused)
     return followed > 0;
 }
 
+// Each attempt plays a fresh game, young enough that no enemy can have come down on the ship.
 TEST_F(Pause, DimsAndHoldsThePictureGoesOnWhereItStoppedAndEscapeQuits)
 {
-    StartProgram();
-    if (HasFatalFailure()) return;
     bool judged = false;
     for (int attempt = 0; attempt < ATTEMPTS && !judged; ++attempt) {
-        if (!LooksLikePlay(TakeLook().picture)) StartGame();
+        program.reset();
+        StartProgram();
+        if (HasFatalFailure()) return;
+        StartGame();
         if (HasFatalFailure()) return;
         std::this_thread::sleep_for(PLAY_BEFORE_PAUSE);
         Look before;
@@ -233,10 +234,9 @@ TEST_F(Pause, DimsAndHoldsThePictureGoesOnWhereItStoppedAndEscapeQuits)
         CheckPausedPicture(*paused, before);
         if (HasFatalFailure()) return;
         judged = CheckGoingOn(*paused);
-        if (!judged)
-            std::cout << "[ no enemy to follow ] the game goes on to the next" << std::endl;
+        if (!judged) std::cout << "[ no enemy to follow ] a fresh game follows" << std::endl;
     }
-    EXPECT_TRUE(judged) << "in " << ATTEMPTS << " games no enemy stood both at the pause and after";
+    ASSERT_TRUE(judged) << "in " << ATTEMPTS << " games no enemy stood both at the pause and after";
 
     Look before;
     auto paused = PauseWith("p", before);
