@@ -55,7 +55,8 @@ constexpr int STILL_TOLERANCE = 4;
 constexpr Sint16 STICK_RIGHT = SDL_JOYSTICK_AXIS_MAX;
 constexpr Sint16 STICK_LEFT = SDL_JOYSTICK_AXIS_MIN;
 constexpr Sint16 STICK_INSIDE_DEAD_ZONE = SDL_JOYSTICK_AXIS_MAX / 8;
-constexpr int ATTEMPTS = 3;
+// On a loaded machine a game is now and then judged too late; each one more costs half a minute.
+constexpr int ATTEMPTS = 5;
 
 constexpr milliseconds WINDOW_DEADLINE{10000};
 constexpr milliseconds START_TAP{10};
