@@ -1,5 +1,5 @@
-// The enemy paths: straight down; down, then from row 160 one pixel right or left a row; a wave
-// 150 pixels either side of the middle.
+// The enemy paths, by the x of an enemy whose top is at row y: straight down; down, then from row
+// 160 one pixel right or left a row; a wave 150 pixels either side of the middle.
 #include "tests/support/enemy_paths.h"
 
 #include <algorithm>
@@ -9,6 +9,9 @@
 
 namespace enemypaths {
 namespace {
+using playscreen::Box;
+
+enum class Path { STRAIGHT, VEER_RIGHT, VEER_LEFT, WAVE };
 constexpr Path PATHS[] = {Path::STRAIGHT, Path::VEER_RIGHT, Path::VEER_LEFT, Path::WAVE};
 constexpr int ENEMY_SIZE = 48;
 constexpr int MIDDLE_X = 366;
@@ -16,10 +19,10 @@ constexpr int VEER_RIGHT_X = 200;
 constexpr int VEER_LEFT_X = 532;
 constexpr int VEER_ROW = 159;
 constexpr int WAVE_SWING = 150;
-// The middle of the rows where an enemy's box meets the ship's.
+// An enemy's box reaches the ship's in rows 408 to 431; the ship aims at the middle.
+constexpr int FIRST_HIT_ROW = 408;
 constexpr int HIT_ROW = 420;
 
-// The x of an enemy on the path whose top is at row y.
 double PathX(Path path, int y)
 {
     switch (path) {
@@ -34,9 +37,9 @@ double PathX(Path path, int y)
     }
     return MIDDLE_X;
 }
-}  // namespace
 
-Path PathOf(const playscreen::Box& enemy)
+// The path that passes nearest to where the enemy's box shows.
+Path PathOf(const Box& enemy)
 {
     double x = (enemy.left + enemy.right) / 2.0 - ENEMY_SIZE / 2;
     return *std::min_element(std::begin(PATHS), std::end(PATHS), [&](Path a, Path b) {
@@ -44,9 +47,22 @@ Path PathOf(const playscreen::Box& enemy)
     });
 }
 
+// The ship's x whose middle meets the middle of an enemy on this path in the ship's row.
 int MeetingX(Path path)
 {
     return static_cast<int>(PathX(path, HIT_ROW)) + ENEMY_SIZE / 2 - playscreen::SHIP_SIZE / 2;
+}
+}  // namespace
+
+int MeetingPlace(std::vector<Box> enemies, int shipX)
+{
+    std::sort(enemies.begin(), enemies.end(),
+              [](const Box& a, const Box& b) { return a.top > b.top; });
+    for (const Box& enemy : enemies) {
+        const int meeting = MeetingX(PathOf(enemy));
+        if (std::abs(meeting - shipX) < FIRST_HIT_ROW - enemy.top) return meeting;
+    }
+    return MeetingX(PathOf(enemies.front()));
 }
 
 }  // namespace enemypaths

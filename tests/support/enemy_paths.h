@@ -1,19 +1,16 @@
-// The four paths the enemies come down, as the real-window tests read them off the screen: which
-// path an enemy seen at some row is on, and where the ship must stand for it to be hit.
+// The four paths the enemies come down, as the real-window tests read them off the screen: where
+// the ship must stand to be hit, for the tests that end a game on purpose.
 #pragma once
+
+#include <vector>
 
 #include "tests/support/play_screen.h"
 
 namespace enemypaths {
 
-// An enemy's box reaches the ship's in rows 408 to 431; its ship is hit there.
-constexpr int FIRST_HIT_ROW = 408;
-
-enum class Path { STRAIGHT, VEER_RIGHT, VEER_LEFT, WAVE };
-
-// The path that passes nearest to where the enemy's box shows.
-Path PathOf(const playscreen::Box& enemy);
-// The ship's x whose middle meets the middle of an enemy on this path in the ship's row.
-int MeetingX(Path path);
+// The ship's x at which the lowest enemy it can still meet in time comes down on it (the lowest
+// of all when it can meet none), judged from the enemies' boxes; `enemies` is not empty. The
+// ship moves a pixel a frame, as the enemies come down.
+int MeetingPlace(std::vector<playscreen::Box> enemies, int shipX);
 
 }  // namespace enemypaths

@@ -353,20 +353,9 @@ protected:
             if (picture.rgb.empty()) continue;
             if (LooksLikeTitle(picture)) return true;
             const Span ship = Ship(picture);
-            std::vector<playscreen::Box> enemies = playscreen::Enemies(picture, backImage);
+            const std::vector<playscreen::Box> enemies = playscreen::Enemies(picture, backImage);
             if (ship.left == ship.right || enemies.empty()) continue;
-            std::sort(
-                enemies.begin(), enemies.end(),
-                [](const playscreen::Box& a, const playscreen::Box& b) { return a.top > b.top; });
-            int target = enemypaths::MeetingX(enemypaths::PathOf(enemies.front()));
-            for (const playscreen::Box& enemy : enemies) {
-                const int meeting = enemypaths::MeetingX(enemypaths::PathOf(enemy));
-                if (std::abs(meeting - ship.left) < enemypaths::FIRST_HIT_ROW - enemy.top) {
-                    target = meeting;
-                    break;
-                }
-            }
-            const int distance = target - ship.left;
+            const int distance = enemypaths::MeetingPlace(enemies, ship.left) - ship.left;
             if (std::abs(distance) < GRID) continue;
             const int steps = std::min(std::abs(distance), SHIP_STEPS_PER_SECOND);
             pad.StickX(distance > 0 ? STICK_RIGHT : STICK_LEFT);
