@@ -233,7 +233,8 @@ std::uint32_t Blend(std::uint32_t first, std::uint32_t second, std::uint32_t wei
 }
 
 // Output pixel i samples the picture's line at (i + 1/2) * pictureLength / length - 1/2, between
-// its two neighbours.
+// its two neighbours. No longer than the picture's line, the line samples only from 0 to the
+// picture's last pixel, and a sample between two pixels has both.
 std::vector<StretchTap> MakeTaps(int pictureLength, int length)
 {
     const std::int64_t denominator = 2 * static_cast<std::int64_t>(length);
@@ -241,22 +242,16 @@ std::vector<StretchTap> MakeTaps(int pictureLength, int length)
     for (int i = 0; i < length; ++i) {
         const std::int64_t numerator =
             (2 * static_cast<std::int64_t>(i) + 1) * pictureLength - length;
-        std::int64_t first = 0;
-        std::int64_t weight = 0;
-        if (numerator > 0) {
-            first = numerator / denominator;
-            weight = ((numerator % denominator) * WEIGHT_ONE + denominator / 2) / denominator;
-        }
+        std::int64_t first = numerator / denominator;
+        std::int64_t weight =
+            ((numerator % denominator) * WEIGHT_ONE + denominator / 2) / denominator;
         if (weight == WEIGHT_ONE) {
             ++first;
             weight = 0;
         }
-        first = std::min<std::int64_t>(first, pictureLength - 1);
-        const std::int64_t second = std::min<std::int64_t>(first + 1, pictureLength - 1);
-        const bool blends = first != second && weight != 0;
         taps[i] = {static_cast<std::uint16_t>(first),
-                   static_cast<std::uint16_t>(blends ? second : first),
-                   static_cast<std::uint8_t>(blends ? weight : 0)};
+                   static_cast<std::uint16_t>(weight != 0 ? first + 1 : first),
+                   static_cast<std::uint8_t>(weight)};
     }
     return taps;
 }

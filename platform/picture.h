@@ -58,9 +58,9 @@ struct PictureView {
 
 // The SDL host, on each new window surface or picture size, with the size layout::PlacePicture
 // gave: a pictureWidth x pictureHeight picture is to fill width x height, a whole multiple of it
-// scaled up by whole pixels, any other size sampled smoothly from the picture (a shrink, as the
-// layout gives no other). Relies on all four >= 1 and on a picture width that is a multiple of 8.
-// Forgets what was drawn.
+// scaled up by whole pixels, a smaller size shrunk smoothly. Relies on all four >= 1, on a size
+// that is one of those two (no wider and no taller than the picture, where it is no multiple),
+// and on a picture width that is a multiple of 8. Forgets what was drawn.
 void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int width, int height);
 
 // The SDL host, when the window's pixels were lost (exposed): the next frame is drawn whole.
