@@ -15,7 +15,7 @@ std::int64_t MonotonicNanoseconds()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * sdl_host::NANOSECONDS_PER_SECOND + now.tv_nsec;
+    return static_cast<std::int64_t>(now.tv_sec) * NANOSECONDS_PER_SECOND + now.tv_nsec;
 }
 }  // namespace sdl_host
 
