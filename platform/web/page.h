@@ -1,0 +1,60 @@
+// The page around the game, as the browser host sees it: the canvas, the events the page keeps
+// for the host, keys and gamepads held, and the page's own boxes and files (page.js).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+namespace page {
+enum class EventKind { Key, Shown, PointerMoved, Resized };
+
+// One thing that happened on the page since the host last looked.
+struct Event {
+    EventKind kind = EventKind::Key;
+    int usage = 0;  // the key's USB HID usage
+    // For a key: pressed or released. For Shown: the page came into view or went out of it.
+    bool pressed = false;
+    bool altHeld = false;
+    bool repeated = false;
+};
+
+// OpenWindow: takes the page's canvas, starts listening to the page and titles it. False when
+// the page has no canvas for the game.
+bool Open(const char* title);
+// ShowWindow: gives the canvas the keyboard.
+void Focus();
+// CloseWindow: the canvas keeps its last picture, a line under it says how to play again, and
+// the page stops listening.
+void End();
+// PumpEvents: the oldest event not yet taken, false when none waits.
+bool NextEvent(Event& event);
+// IsKeyDown: whether the key of that usage is held now.
+bool KeyHeld(int usage);
+// The host's gamepad reading: whether any pad holds the standard-mapping button, and the left
+// stick's position across, -1 to 1, of the pad that pushes it furthest.
+bool PadButtonHeld(int button);
+double PadStickX();
+// The browser window's inside, in device pixels.
+int ViewWidth();
+int ViewHeight();
+// Places the canvas in the browser window, in device pixels; `whole` when each picture pixel is
+// a whole block of them, drawn sharp.
+void PlaceCanvas(int left, int top, int width, int height, bool whole);
+// ShowPointer.
+void ShowPointer(bool visible);
+// PresentPicture, on a new picture size: the canvas takes width x height pixels.
+void SizeCanvas(int width, int height);
+// PresentPicture: the canvas takes a rectangle of `pixels`, width x height RGBA pixels.
+void ShowRect(const std::uint32_t* pixels, int width, int height, int x, int y, int rectWidth,
+              int rectHeight);
+// PresentPicture's wait: returns at the first animation frame due at or after `dueAt` (on the
+// emscripten_get_now clock), with that frame's time. The browser runs meanwhile.
+double WaitForAnimationFrame(double dueAt);
+// WriteDebugText: complete lines go to the browser's console as they end.
+void WriteDebugText(const char* text);
+// ShowMessageBox: the page's alert, which blocks until closed.
+void Alert(const char* caption, const char* text);
+// Print Screen: the 8-bit picture and its 256-entry palette offered as a PNG download.
+void SavePicture(const BYTE* pixels, int width, int height, int pitch, const PALETTEENTRY* palette);
+}  // namespace page

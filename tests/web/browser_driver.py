@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""The browser tests' driver: serves a folder on 127.0.0.1, runs Debian's Chromium headless on it
+and drives it through the DevTools protocol over a pipe, taking one command a line on standard
+input and answering one JSON line each on standard output.
+
+    browser_driver.py FOLDER PAGE WIDTH HEIGHT
+
+Commands (JSON): {"do": "open"}, {"do": "shot", "path": P}, {"do": "key", "type": "down"|"up",
+"code": C}, {"do": "resize", "width": W, "height": H}, {"do": "console"}, {"do": "alerts"},
+{"do": "eval", "expression": E}, {"do": "hide"}, {"do": "show"}, {"do": "quit"}.
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CHROMIUM = '/usr/bin/chromium'
+# Quiet: nothing of the browser's own reaches the network or changes between runs.
+CHROMIUM_OPTIONS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                    '--disable-background-networking', '--disable-component-update',
+                    '--disable-sync', '--remote-debugging-pipe', '--mute-audio',
+                    '--disable-background-timer-throttling', '--disable-renderer-backgrounding']
+# The protocol's key events carry the Windows key code beside the DOM names.
+KEYS = {
+    'Space': (' ', 32), 'ArrowLeft': ('ArrowLeft', 37), 'ArrowRight': ('ArrowRight', 39),
+    'ArrowUp': ('ArrowUp', 38), 'ArrowDown': ('ArrowDown', 40), 'Escape': ('Escape', 27),
+    'F12': ('F12', 123), 'PrintScreen': ('PrintScreen', 44), 'KeyF': ('f', 70),
+    'Enter': ('Enter', 13),
+}
+LOAD_DEADLINE = 30
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+def Serve(folder):
+    handler = functools.partial(Quiet, directory=folder)
+    handler.extensions_map = dict(Quiet.extensions_map, **{'.wasm': 'application/wasm'})
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+class Browser:
+    def __init__(self, width, height):
+        self.profile = tempfile.mkdtemp(prefix='torvak-chromium-')
+        to_browser_read, self.to_browser = os.pipe()
+        self.from_browser, from_browser_write = os.pipe()
+        options = list(CHROMIUM_OPTIONS)
+        if os.geteuid() == 0:
+            options.append('--no-sandbox')
+        options += ['--user-data-dir=' + self.profile, '--window-size=%d,%d' % (width, height),
+                    'about:blank']
+
+        def Pipes():
+            os.dup2(to_browser_read, 3)
+            os.dup2(from_browser_write, 4)
+
+        self.process = subprocess.Popen([CHROMIUM] + options, preexec_fn=Pipes, pass_fds=(3, 4),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self.next_id = 0
+        self.replies = {}
+        self.buffer = b''
+        self.events = []
+        self.console = []
+        self.alerts = []
+        self.session = None
+
+    def Post(self, method, params=None, session=True):
+        self.next_id += 1
+        message = {'id': self.next_id, 'method': method, 'params': params or {}}
+        if session and self.session:
+            message['sessionId'] = self.session
+        os.write(self.to_browser, json.dumps(message).encode() + b'\0')
+        return self.next_id
+
+    def Send(self, method, params=None, session=True):
+        wanted = self.Post(method, params, session)
+        while wanted not in self.replies:
+            self.Receive()
+        reply = self.replies.pop(wanted)
+        if 'error' in reply:
+            raise RuntimeError('%s: %s' % (method, reply['error']))
+        return reply.get('result', {})
+
+    def Receive(self):
+        while b'\0' not in self.buffer:
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                raise RuntimeError('the browser went away')
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b'\0', 1)
+        message = json.loads(message)
+        if 'method' in message:
+            self.Note(message)
+        else:
+            self.replies[message['id']] = message
+
+    # Events are kept as they come: the console's lines and the alerts, answered at once.
+    def Note(self, event):
+        method = event['method']
+        params = event.get('params', {})
+        if method == 'Runtime.consoleAPICalled':
+            self.console.append(' '.join(str(argument.get('value', ''))
+                                         for argument in params.get('args', [])))
+        elif method == 'Page.javascriptDialogOpening':
+            self.alerts.append(params.get('message', ''))
+            self.Post('Page.handleJavaScriptDialog', {'accept': True})
+        else:
+            self.events.append(event)
+
+    def WaitFor(self, method, deadline):
+        end = time.monotonic() + deadline
+        while time.monotonic() < end:
+            for event in self.events:
+                if event['method'] == method:
+                    self.events.remove(event)
+                    return event
+            self.Receive()
+        raise RuntimeError('no %s within %d s' % (method, deadline))
+
+    def Attach(self):
+        targets = self.Send('Target.getTargets', session=False)['targetInfos']
+        page = next(target for target in targets if target['type'] == 'page')
+        self.session = self.Send('Target.attachToTarget',
+                                 {'targetId': page['targetId'], 'flatten': True},
+                                 session=False)['sessionId']
+        for domain in ('Page.enable', 'Runtime.enable'):
+            self.Send(domain)
+
+    def Quit(self):
+        try:
+            self.Send('Browser.close', session=False)
+            self.process.wait(timeout=10)
+        except Exception:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def Answer(reply):
+    sys.stdout.write(json.dumps(reply) + '\n')
+    sys.stdout.flush()
+
+
+def Run(browser, address, width, height, command):
+    do = command['do']
+    if do == 'open':
+        browser.events = []
+        browser.Send('Page.navigate', {'url': address})
+        browser.WaitFor('Page.loadEventFired', LOAD_DEADLINE)
+        return {}
+    if do == 'shot':
+        start = time.monotonic()
+        shot = browser.Send('Page.captureScreenshot', {'format': 'png'})
+        end = time.monotonic()
+        with open(command['path'], 'wb') as file:
+            file.write(base64.b64decode(shot['data']))
+        return {'start': start, 'end': end}
+    if do == 'key':
+        key, code = KEYS[command['code']]
+        browser.Send('Input.dispatchKeyEvent', {
+            'type': 'keyDown' if command['type'] == 'down' else 'keyUp', 'code': command['code'],
+            'key': key, 'windowsVirtualKeyCode': code, 'nativeVirtualKeyCode': code})
+        return {'at': time.monotonic()}
+    if do == 'resize':
+        browser.Send('Emulation.setDeviceMetricsOverride', {
+            'width': command['width'], 'height': command['height'], 'deviceScaleFactor': 1,
+            'mobile': False})
+        return {}
+    if do == 'console':
+        return {'lines': browser.console}
+    if do == 'alerts':
+        browser.Send('Runtime.evaluate', {'expression': '0'})
+        return {'alerts': browser.alerts}
+    if do == 'eval':
+        result = browser.Send('Runtime.evaluate', {'expression': command['expression'],
+                                                   'returnByValue': True})
+        return {'value': result.get('result', {}).get('value')}
+    raise RuntimeError('unknown command ' + do)
+
+
+def Main():
+    folder, page, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    server = Serve(folder)
+    address = 'http://127.0.0.1:%d/%s' % (server.server_address[1], page)
+    browser = Browser(width, height)
+    try:
+        browser.Attach()
+        Run(browser, address, width, height, {'do': 'resize', 'width': width, 'height': height})
+        Answer({'ready': True, 'address': address})
+        for line in sys.stdin:
+            command = json.loads(line)
+            if command['do'] == 'quit':
+                break
+            try:
+                Answer(Run(browser, address, width, height, command))
+            except RuntimeError as error:
+                Answer({'error': str(error)})
+    finally:
+        browser.Quit()
+        server.shutdown()
+
+
+if __name__ == '__main__':
+    Main()
