@@ -5,9 +5,10 @@ input and answering one JSON line each on standard output.
 
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
-Commands (JSON): {"do": "open"}, {"do": "shot", "path": P}, {"do": "key", "type": "down"|"up",
-"code": C}, {"do": "resize", "width": W, "height": H}, {"do": "console"}, {"do": "alerts"},
-{"do": "eval", "expression": E}, {"do": "hide"}, {"do": "show"}, {"do": "quit"}.
+Commands: open | shot PATH | key down|up CODE | resize WIDTH HEIGHT | downloads FOLDER |
+console | alerts | eval EXPRESSION | quit. Each answer is "ok" and its lines, or "error WHY"; the console and the
+alerts answer a count, then one line each with newlines written as \\n; eval answers the value
+in JSON; shot the monotonic seconds before and after; key the second it was sent.
 """
 import base64
 import functools
@@ -149,65 +150,75 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-def Answer(reply):
-    sys.stdout.write(json.dumps(reply) + '\n')
-    sys.stdout.flush()
+def Escaped(text):
+    return text.replace('\\', '\\\\').replace('\n', '\\n')
 
 
-def Run(browser, address, width, height, command):
-    do = command['do']
+def Run(browser, address, words):
+    do = words[0]
     if do == 'open':
         browser.events = []
         browser.Send('Page.navigate', {'url': address})
         browser.WaitFor('Page.loadEventFired', LOAD_DEADLINE)
-        return {}
+        return []
     if do == 'shot':
         start = time.monotonic()
         shot = browser.Send('Page.captureScreenshot', {'format': 'png'})
         end = time.monotonic()
-        with open(command['path'], 'wb') as file:
+        with open(words[1], 'wb') as file:
             file.write(base64.b64decode(shot['data']))
-        return {'start': start, 'end': end}
+        return ['%.6f %.6f' % (start, end)]
     if do == 'key':
-        key, code = KEYS[command['code']]
+        key, code = KEYS[words[2]]
         browser.Send('Input.dispatchKeyEvent', {
-            'type': 'keyDown' if command['type'] == 'down' else 'keyUp', 'code': command['code'],
-            'key': key, 'windowsVirtualKeyCode': code, 'nativeVirtualKeyCode': code})
-        return {'at': time.monotonic()}
+            'type': 'keyDown' if words[1] == 'down' else 'keyUp', 'code': words[2], 'key': key,
+            'windowsVirtualKeyCode': code, 'nativeVirtualKeyCode': code})
+        return ['%.6f' % time.monotonic()]
     if do == 'resize':
         browser.Send('Emulation.setDeviceMetricsOverride', {
-            'width': command['width'], 'height': command['height'], 'deviceScaleFactor': 1,
+            'width': int(words[1]), 'height': int(words[2]), 'deviceScaleFactor': 1,
             'mobile': False})
-        return {}
+        return []
+    if do == 'downloads':
+        browser.Send('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': words[1]},
+                     session=False)
+        return []
     if do == 'console':
-        return {'lines': browser.console}
+        # A round trip first, so that what the page did by now has been seen.
+        browser.Send('Runtime.evaluate', {'expression': '0'})
+        return [str(len(browser.console))] + [Escaped(line) for line in browser.console]
     if do == 'alerts':
         browser.Send('Runtime.evaluate', {'expression': '0'})
-        return {'alerts': browser.alerts}
+        return [str(len(browser.alerts))] + [Escaped(alert) for alert in browser.alerts]
     if do == 'eval':
-        result = browser.Send('Runtime.evaluate', {'expression': command['expression'],
+        result = browser.Send('Runtime.evaluate', {'expression': ' '.join(words[1:]),
                                                    'returnByValue': True})
-        return {'value': result.get('result', {}).get('value')}
+        return [json.dumps(result.get('result', {}).get('value'))]
     raise RuntimeError('unknown command ' + do)
 
 
+def Answer(lines):
+    sys.stdout.write(''.join(line + '\n' for line in lines))
+    sys.stdout.flush()
+
+
 def Main():
-    folder, page, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    folder, page, width, height = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     server = Serve(folder)
     address = 'http://127.0.0.1:%d/%s' % (server.server_address[1], page)
-    browser = Browser(width, height)
+    browser = Browser(int(width), int(height))
     try:
         browser.Attach()
-        Run(browser, address, width, height, {'do': 'resize', 'width': width, 'height': height})
-        Answer({'ready': True, 'address': address})
+        Run(browser, address, ['resize', width, height])
+        Answer(['ok ' + address])
         for line in sys.stdin:
-            command = json.loads(line)
-            if command['do'] == 'quit':
+            words = line.split()
+            if not words or words[0] == 'quit':
                 break
             try:
-                Answer(Run(browser, address, width, height, command))
-            except RuntimeError as error:
-                Answer({'error': str(error)})
+                Answer(['ok'] + Run(browser, address, words))
+            except (RuntimeError, KeyError, IndexError, OSError) as error:
+                Answer(['error ' + Escaped(str(error))])
     finally:
         browser.Quit()
         server.shutdown()
