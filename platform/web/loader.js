@@ -31,3 +31,18 @@ Module.preRun = (Module.preRun || []).concat(function () {
         removeRunDependency('serif');
     });
 });
+
+// The program runs until WinMain returns, through every wait it gives the browser; then the page
+// keeps its exit status and the last picture, and says how to play again.
+Module.noInitialRun = true;
+Module.onRuntimeInitialized = function () {
+    var status = Module._main(0, 0);
+    (Asyncify.currData ? Asyncify.whenDone() : Promise.resolve(status)).then(function (code) {
+        Module.exitStatus = code;
+        var line = document.getElementById('ended');
+        if (line) {
+            line.textContent = 'TORVAK has ended. Reload the page to play again.';
+            line.hidden = false;
+        }
+    });
+};

@@ -24,8 +24,7 @@ struct Event {
 bool Open(const char* title);
 // ShowWindow: gives the canvas the keyboard.
 void Focus();
-// CloseWindow: the canvas keeps its last picture, a line under it says how to play again, and
-// the page stops listening.
+// CloseWindow: the page stops listening; the canvas keeps its last picture.
 void End();
 // PumpEvents: the oldest event not yet taken, false when none waits.
 bool NextEvent(Event& event);

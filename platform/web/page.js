@@ -25,7 +25,6 @@ mergeInto(LibraryManager.library, {
         EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
-        ENDED_LINE: 'TORVAK has ended. Reload the page to play again.',
 
         canvas: null,
         context: null,
@@ -161,11 +160,6 @@ mergeInto(LibraryManager.library, {
         });
         TORVAK.listeners = [];
         TORVAK.canvas.style.cursor = '';
-        var line = document.getElementById('ended');
-        if (line) {
-            line.textContent = TORVAK.ENDED_LINE;
-            line.hidden = false;
-        }
     },
 
     torvak_next_event__deps: ['$TORVAK'],

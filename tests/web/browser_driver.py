@@ -5,7 +5,7 @@ input and answering one JSON line each on standard output.
 
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
-Commands: open | shot PATH | key down|up CODE | resize WIDTH HEIGHT | downloads FOLDER |
+Commands: open | shot PATH | key down|up CODE | tap CODE MILLISECONDS | resize WIDTH HEIGHT | downloads FOLDER |
 console | alerts | eval EXPRESSION | quit. Each answer is "ok" and its lines, or "error WHY"; the console and the
 alerts answer a count, then one line each with newlines written as \\n; eval answers the value
 in JSON; shot the monotonic seconds before and after; key the second it was sent.
@@ -115,6 +115,10 @@ class Browser:
         if method == 'Runtime.consoleAPICalled':
             self.console.append(' '.join(str(argument.get('value', ''))
                                          for argument in params.get('args', [])))
+        elif method == 'Runtime.exceptionThrown':
+            details = params.get('exceptionDetails', {})
+            self.console.append('exception: ' + details.get('exception', {}).get(
+                'description', details.get('text', '')))
         elif method == 'Page.javascriptDialogOpening':
             self.alerts.append(params.get('message', ''))
             self.Post('Page.handleJavaScriptDialog', {'accept': True})
@@ -174,6 +178,14 @@ def Run(browser, address, words):
             'type': 'keyDown' if words[1] == 'down' else 'keyUp', 'code': words[2], 'key': key,
             'windowsVirtualKeyCode': code, 'nativeVirtualKeyCode': code})
         return ['%.6f' % time.monotonic()]
+    if do == 'tap':
+        key, code = KEYS[words[1]]
+        keys = {'code': words[1], 'key': key, 'windowsVirtualKeyCode': code,
+                'nativeVirtualKeyCode': code}
+        browser.Send('Input.dispatchKeyEvent', dict(keys, type='keyDown'))
+        time.sleep(int(words[2]) / 1000)
+        browser.Send('Input.dispatchKeyEvent', dict(keys, type='keyUp'))
+        return []
     if do == 'resize':
         browser.Send('Emulation.setDeviceMetricsOverride', {
             'width': int(words[1]), 'height': int(words[2]), 'deviceScaleFactor': 1,

@@ -199,11 +199,9 @@ runs::Clock::time_point Session::Key(const std::string& code, bool down)
     return sent ? FromMonotonicSeconds(sent->front()) : runs::Clock::now();
 }
 
-void Session::Tap(const std::string& code, runs::milliseconds held)
+bool Session::Tap(const std::string& code, runs::milliseconds held)
 {
-    Key(code, true);
-    std::this_thread::sleep_for(held);
-    Key(code, false);
+    return Ask("tap " + code + " " + std::to_string(held.count()), 0).has_value();
 }
 
 bool Session::Resize(int width, int height)

@@ -34,7 +34,8 @@ public:
     playscreen::Look TakeLook();
     // A key pressed or released by its KeyboardEvent.code name; the moment it was sent.
     runs::Clock::time_point Key(const std::string& code, bool down);
-    void Tap(const std::string& code, runs::milliseconds held);
+    // Down, and up again after `held` as the driver keeps the time.
+    bool Tap(const std::string& code, runs::milliseconds held);
     bool Resize(int width, int height);
     // Downloads go to `folder` from now on.
     bool AllowDownloads(const std::string& folder);

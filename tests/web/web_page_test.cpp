@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,12 +112,21 @@ protected:
             LOAD_DEADLINE);
     }
 
-    bool Ended()
+    // The program's exit status once it ended and the page says how to play again.
+    std::optional<int> Ended()
     {
-        return session->Evaluate(
-                   "document.getElementById('ended').hidden === false && "
-                   "document.getElementById('ended').textContent") ==
-               std::string("\"") + ENDED_LINE + "\"";
+        if (session->Evaluate("document.getElementById('ended').hidden === false && "
+                              "document.getElementById('ended').textContent") !=
+            std::string("\"") + ENDED_LINE + "\"")
+            return std::nullopt;
+        return std::atoi(session->Evaluate("Module.exitStatus").c_str());
+    }
+
+    std::optional<int> WaitForEnd()
+    {
+        auto end = Clock::now() + END_DEADLINE;
+        while (!Ended() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
+        return Ended();
     }
 
     std::optional<browser::Session> session;
@@ -268,9 +278,9 @@ TEST_F(WebPage, EscapeAndF12EndTheGameLeavingAStillPicture)
         StartPage(WebDirectory(), "index.html");
         ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
         session->Tap(code, KEY_TAP);
-        auto end = Clock::now() + END_DEADLINE;
-        while (!Ended() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
-        ASSERT_TRUE(Ended()) << "no line saying how to play again" << Evidence(lastLook.picture);
+        auto status = WaitForEnd();
+        ASSERT_TRUE(status) << "no line saying how to play again" << Evidence(lastLook.picture);
+        EXPECT_EQ(*status, 0);
         Look first = session->TakeLook();
         std::this_thread::sleep_for(STILL_GAP);
         Look second = session->TakeLook();
@@ -306,9 +316,9 @@ TEST_F(WebPage, DamagedSheetGivesTheFatalBoxAsAnAlert)
         std::this_thread::sleep_for(milliseconds(50));
     }
     EXPECT_EQ(alerts, std::vector<std::string>{"TORVAK\n\nDDLoadBitmap Char FAILED"});
-    end = Clock::now() + END_DEADLINE;
-    while (!Ended() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
-    EXPECT_TRUE(Ended()) << "the game ends after the box";
+    auto status = WaitForEnd();
+    ASSERT_TRUE(status) << "the game ends after the box";
+    EXPECT_EQ(*status, 1) << "the exit status of a failed set-up";
     std::vector<std::string> before(SETUP_LINES.begin(), SETUP_LINES.end() - 1);
     EXPECT_EQ(session->ConsoleLines(), before) << "every sheet before CHAR was read from its file";
 }
