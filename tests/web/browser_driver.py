@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """The browser tests' driver: serves a folder on 127.0.0.1, runs Debian's Chromium headless on it
 and drives it through the DevTools protocol over a pipe, taking one command a line on standard
-input and answering one JSON line each on standard output.
+input and answering each with "ok" and its lines, or with "error WHY".
 
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
-Commands: open | shot PATH | key down|up CODE | tap CODE MILLISECONDS | resize WIDTH HEIGHT | downloads FOLDER |
-console | alerts | eval EXPRESSION | quit. Each answer is "ok" and its lines, or "error WHY"; the console and the
-alerts answer a count, then one line each with newlines written as \\n; eval answers the value
-in JSON; shot the monotonic seconds before and after; key the second it was sent.
+Commands: open | shot PATH | key down|up CODE | tap CODE MILLISECONDS | hide | show |
+resize WIDTH HEIGHT | downloads FOLDER | console | alerts | eval EXPRESSION | quit.
+The console and the alerts answer a count, then one line each with newlines written as \\n;
+eval answers the value in JSON; shot the monotonic seconds before and after; key the second it
+was sent.
 """
 import base64
 import functools
@@ -137,9 +138,9 @@ class Browser:
 
     def Attach(self):
         targets = self.Send('Target.getTargets', session=False)['targetInfos']
-        page = next(target for target in targets if target['type'] == 'page')
+        self.page = next(target for target in targets if target['type'] == 'page')['targetId']
         self.session = self.Send('Target.attachToTarget',
-                                 {'targetId': page['targetId'], 'flatten': True},
+                                 {'targetId': self.page, 'flatten': True},
                                  session=False)['sessionId']
         for domain in ('Page.enable', 'Runtime.enable'):
             self.Send(domain)
@@ -190,6 +191,16 @@ def Run(browser, address, words):
         browser.Send('Emulation.setDeviceMetricsOverride', {
             'width': int(words[1]), 'height': int(words[2]), 'deviceScaleFactor': 1,
             'mobile': False})
+        return []
+    # Another tab in front, as a player switching tabs has it, and back.
+    if do == 'hide':
+        browser.other_tab = browser.Send('Target.createTarget', {'url': 'about:blank'},
+                                         session=False)['targetId']
+        browser.Send('Target.activateTarget', {'targetId': browser.other_tab}, session=False)
+        return []
+    if do == 'show':
+        browser.Send('Target.activateTarget', {'targetId': browser.page}, session=False)
+        browser.Send('Target.closeTarget', {'targetId': browser.other_tab}, session=False)
         return []
     if do == 'downloads':
         browser.Send('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': words[1]},

@@ -193,10 +193,11 @@ playscreen::Look Session::TakeLook()
     return look;
 }
 
-runs::Clock::time_point Session::Key(const std::string& code, bool down)
+std::optional<runs::Clock::time_point> Session::Key(const std::string& code, bool down)
 {
     auto sent = Ask(std::string("key ") + (down ? "down " : "up ") + code, 1);
-    return sent ? FromMonotonicSeconds(sent->front()) : runs::Clock::now();
+    if (!sent) return std::nullopt;
+    return FromMonotonicSeconds(sent->front());
 }
 
 bool Session::Tap(const std::string& code, runs::milliseconds held)
@@ -207,6 +208,16 @@ bool Session::Tap(const std::string& code, runs::milliseconds held)
 bool Session::Resize(int width, int height)
 {
     return Ask("resize " + std::to_string(width) + " " + std::to_string(height), 0).has_value();
+}
+
+bool Session::Hide()
+{
+    return Ask("hide", 0).has_value();
+}
+
+bool Session::Show()
+{
+    return Ask("show", 0).has_value();
 }
 
 bool Session::AllowDownloads(const std::string& folder)

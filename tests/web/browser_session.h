@@ -32,11 +32,15 @@ public:
     bool Open();
     // The page as the screen shows it, and when: the shown frame lies between start and end.
     playscreen::Look TakeLook();
-    // A key pressed or released by its KeyboardEvent.code name; the moment it was sent.
-    runs::Clock::time_point Key(const std::string& code, bool down);
+    // A key pressed or released by its KeyboardEvent.code name: the moment it was sent, or
+    // nothing when it could not be.
+    std::optional<runs::Clock::time_point> Key(const std::string& code, bool down);
     // Down, and up again after `held` as the driver keeps the time.
     bool Tap(const std::string& code, runs::milliseconds held);
     bool Resize(int width, int height);
+    // Another tab comes in front of the page, or the page comes back in front.
+    bool Hide();
+    bool Show();
     // Downloads go to `folder` from now on.
     bool AllowDownloads(const std::string& folder);
     std::vector<std::string> ConsoleLines();
