@@ -20,8 +20,6 @@ constexpr int USAGE_COUNT = 256;
 constexpr unsigned MINIMISED_WAIT_MILLISECONDS = 5;
 constexpr double FRAMES_PER_SECOND = 60;
 constexpr double FRAME_MILLISECONDS = 1000 / FRAMES_PER_SECOND;
-// Animation frames come a little early or late of their slot; one this near the slot is its.
-constexpr double SLOT_TOLERANCE_MILLISECONDS = 2;
 constexpr int BYTES_PER_PIXEL = 4;
 
 // USB HID usages of the keys the game knows.
@@ -274,7 +272,7 @@ void WaitForFrameSlot()
         pacing = true;
         return;
     }
-    page::WaitForAnimationFrame(deadline - SLOT_TOLERANCE_MILLISECONDS);
+    page::WaitForAnimationFrame(deadline);
 }
 }  // namespace
 

@@ -47,8 +47,9 @@ void SizeCanvas(int width, int height);
 // PresentPicture: the canvas takes a rectangle of `pixels`, width x height RGBA pixels.
 void ShowRect(const std::uint32_t* pixels, int width, int height, int x, int y, int rectWidth,
               int rectHeight);
-// PresentPicture's wait: returns at the first animation frame due at or after `dueAt` (on the
-// emscripten_get_now clock), with that frame's time. The browser runs meanwhile.
+// PresentPicture's wait: returns at the animation frame nearest `dueAt` that is not more than
+// half a refresh early (on the emscripten_get_now clock), with that frame's time. The browser
+// runs meanwhile.
 double WaitForAnimationFrame(double dueAt);
 // WriteDebugText: complete lines go to the browser's console as they end.
 void WriteDebugText(const char* text);

@@ -26,8 +26,13 @@ mergeInto(LibraryManager.library, {
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
 
+        MISSED_FRAME: 1.5,
+        REFRESH_LEARNING: 0.1,
+
         canvas: null,
         context: null,
+        refresh: 1000 / 60,
+        lastFrame: -Infinity,
         events: [],
         held: new Uint8Array(256),
         listeners: [],
@@ -231,10 +236,19 @@ mergeInto(LibraryManager.library, {
         TORVAK.context.putImageData(image, 0, 0, x, y, rectWidth, rectHeight);
     },
 
+    // The slot's frame is the animation frame nearest its time: the first one due after half a
+    // refresh before it. The refresh interval is learnt from the frames seen; a gap of more than
+    // half again the interval is a missed frame, not a slower screen.
+    torvak_wait_for_frame__deps: ['$TORVAK'],
     torvak_wait_for_frame: function (dueAt) {
         return Asyncify.handleSleep(function (wakeUp) {
             function onFrame(time) {
-                if (time >= dueAt) {
+                var gap = time - TORVAK.lastFrame;
+                if (gap > 0 && gap < TORVAK.refresh * TORVAK.MISSED_FRAME) {
+                    TORVAK.refresh += (gap - TORVAK.refresh) * TORVAK.REFRESH_LEARNING;
+                }
+                TORVAK.lastFrame = time;
+                if (time >= dueAt - TORVAK.refresh / 2) {
                     wakeUp(time);
                 } else {
                     requestAnimationFrame(onFrame);

@@ -33,6 +33,9 @@ constexpr milliseconds FRAME_RATE_INTERVAL{1100};
 constexpr milliseconds END_DEADLINE{3000};
 constexpr milliseconds DOWNLOAD_DEADLINE{5000};
 constexpr milliseconds KEY_TAP{30};
+constexpr int START_TAPS = 5;
+constexpr milliseconds START_TAP_WAIT{1000};
+constexpr milliseconds HIDDEN_TIME{2000};
 // After the end the picture stands still: two looks this far apart show the same.
 constexpr milliseconds STILL_GAP{300};
 constexpr Rgb DARK{0, 0, 0};
@@ -267,6 +270,48 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
                 !screen::Near(picture->At(x, y), title->picture.At(x, y), COLOUR_TOLERANCE))
                 ++unlike;
     EXPECT_EQ(unlike, 0) << "the saved picture is what the page showed" << Evidence(*picture);
+}
+
+// Enemies come down a pixel a frame: while another tab is in front the first one stays where it
+// was, as it does while the desktop window is minimised, and it goes on once the page is back.
+TEST_F(WebPage, SwitchingTabsPausesTheGame)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    auto firstEnemy = [&](const Image& p) -> std::optional<Box> {
+        auto enemies = Enemies(p, *back);
+        if (!LooksLikePlay(p) || enemies.size() != 1) return std::nullopt;
+        return enemies.front();
+    };
+    std::optional<Look> before;
+    for (int tap = 0; tap < START_TAPS && !before; ++tap) {
+        session->Tap("Space", KEY_TAP);
+        before =
+            LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, START_TAP_WAIT);
+    }
+    ASSERT_TRUE(before) << "Space started no game" << Evidence(lastLook.picture);
+    ASSERT_TRUE(session->Hide());
+    std::this_thread::sleep_for(HIDDEN_TIME);
+    ASSERT_TRUE(session->Show());
+    Look after = session->TakeLook();
+    auto was = firstEnemy(before->picture);
+    auto is = firstEnemy(after.picture);
+    ASSERT_TRUE(is) << Evidence(after.picture);
+    // Frames at most the highest rate allows while the page was in front.
+    const double shownSeconds =
+        (MillisecondsBetween(before->start, after.end) - HIDDEN_TIME.count()) / 1000;
+    EXPECT_LE(is->top - was->top, shownSeconds * MAX_FRAME_RATE + 1)
+        << "the enemy came down while the page was hidden" << Evidence(after.picture);
+    auto goesOn = LookUntil(
+        [&](const Image& p) {
+            auto now = firstEnemy(p);
+            return now && now->top > is->top;
+        },
+        END_DEADLINE);
+    EXPECT_TRUE(goesOn) << "the game did not go on once the page was back"
+                        << Evidence(lastLook.picture);
 }
 
 // Either key ends the game as on the desktop; the page keeps the last picture, still, and says
