@@ -33,6 +33,7 @@ mergeInto(LibraryManager.library, {
         context: null,
         refresh: 1000 / 60,
         lastFrame: -Infinity,
+        drawn: false,
         events: [],
         held: new Uint8Array(256),
         listeners: [],
@@ -234,6 +235,11 @@ mergeInto(LibraryManager.library, {
                 new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
         }
         TORVAK.context.putImageData(image, 0, 0, x, y, rectWidth, rectHeight);
+        // For the browser's performance tools: how long the page took to its first picture.
+        if (!TORVAK.drawn) {
+            TORVAK.drawn = true;
+            performance.mark('torvak-first-frame');
+        }
     },
 
     // The slot's frame is the animation frame nearest its time: the first one due after half a

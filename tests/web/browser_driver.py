@@ -6,10 +6,10 @@ input and answering each with "ok" and its lines, or with "error WHY".
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
 Commands: open | shot PATH | key down|up CODE | tap CODE MILLISECONDS | hide | show |
-resize WIDTH HEIGHT | downloads FOLDER | console | alerts | eval EXPRESSION | quit.
-The console and the alerts answer a count, then one line each with newlines written as \\n;
-eval answers the value in JSON; shot the monotonic seconds before and after; key the second it
-was sent.
+resize WIDTH HEIGHT | downloads FOLDER | cast FOLDER | uncast | cpu | console | alerts |
+eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
+(newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
+after; key the monotonic and the calendar second it was sent.
 """
 import base64
 import functools
@@ -78,6 +78,7 @@ class Browser:
         self.console = []
         self.alerts = []
         self.session = None
+        self.cast = None
 
     def Post(self, method, params=None, session=True):
         self.next_id += 1
@@ -120,6 +121,11 @@ class Browser:
             details = params.get('exceptionDetails', {})
             self.console.append('exception: ' + details.get('exception', {}).get(
                 'description', details.get('text', '')))
+        elif method == 'Page.screencastFrame' and self.cast:
+            path = '%s/%.6f.png' % (self.cast, params['metadata']['timestamp'])
+            with open(path, 'wb') as file:
+                file.write(base64.b64decode(params['data']))
+            self.Post('Page.screencastFrameAck', {'sessionId': params['sessionId']})
         elif method == 'Page.javascriptDialogOpening':
             self.alerts.append(params.get('message', ''))
             self.Post('Page.handleJavaScriptDialog', {'accept': True})
@@ -175,10 +181,11 @@ def Run(browser, address, words):
         return ['%.6f %.6f' % (start, end)]
     if do == 'key':
         key, code = KEYS[words[2]]
+        sent = '%.6f %.6f' % (time.monotonic(), time.time())
         browser.Send('Input.dispatchKeyEvent', {
             'type': 'keyDown' if words[1] == 'down' else 'keyUp', 'code': words[2], 'key': key,
             'windowsVirtualKeyCode': code, 'nativeVirtualKeyCode': code})
-        return ['%.6f' % time.monotonic()]
+        return [sent]
     if do == 'tap':
         key, code = KEYS[words[1]]
         keys = {'code': words[1], 'key': key, 'windowsVirtualKeyCode': code,
@@ -202,6 +209,21 @@ def Run(browser, address, words):
         browser.Send('Target.activateTarget', {'targetId': browser.page}, session=False)
         browser.Send('Target.closeTarget', {'targetId': browser.other_tab}, session=False)
         return []
+    # Every frame the page shows from now on, as FOLDER/<its time in seconds>.png.
+    if do == 'cast':
+        browser.cast = words[1]
+        browser.Send('Page.startScreencast', {'format': 'png', 'everyNthFrame': 1})
+        return []
+    if do == 'uncast':
+        browser.Send('Page.stopScreencast')
+        browser.cast = None
+        return []
+    # Processor seconds of each of the browser's processes so far.
+    if do == 'cpu':
+        processes = browser.Send('SystemInfo.getProcessInfo', session=False)['processInfo']
+        return [str(len(processes))] + ['%s %d %.3f' % (process['type'], process['id'],
+                                                        process['cpuTime'])
+                                        for process in processes]
     if do == 'downloads':
         browser.Send('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': words[1]},
                      session=False)

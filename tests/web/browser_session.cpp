@@ -197,7 +197,9 @@ std::optional<runs::Clock::time_point> Session::Key(const std::string& code, boo
 {
     auto sent = Ask(std::string("key ") + (down ? "down " : "up ") + code, 1);
     if (!sent) return std::nullopt;
-    return FromMonotonicSeconds(sent->front());
+    const std::string& times = sent->front();
+    lastKeyCalendarSeconds = std::strtod(times.c_str() + times.find(' '), nullptr);
+    return FromMonotonicSeconds(times);
 }
 
 bool Session::Tap(const std::string& code, runs::milliseconds held)
@@ -208,6 +210,26 @@ bool Session::Tap(const std::string& code, runs::milliseconds held)
 bool Session::Resize(int width, int height)
 {
     return Ask("resize " + std::to_string(width) + " " + std::to_string(height), 0).has_value();
+}
+
+bool Session::Cast(const std::string& folder)
+{
+    return Ask("cast " + folder, 0).has_value();
+}
+
+bool Session::Uncast()
+{
+    return Ask("uncast", 0).has_value();
+}
+
+std::vector<std::pair<std::string, double>> Session::ProcessorSeconds()
+{
+    std::vector<std::pair<std::string, double>> processes;
+    for (const std::string& line : AskList("cpu").value_or(std::vector<std::string>{})) {
+        auto kind = line.substr(0, line.find(' '));
+        processes.emplace_back(kind, std::strtod(line.c_str() + line.rfind(' '), nullptr));
+    }
+    return processes;
 }
 
 bool Session::Hide()

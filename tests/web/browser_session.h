@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/play_screen.h"
@@ -38,6 +39,13 @@ public:
     // Down, and up again after `held` as the driver keeps the time.
     bool Tap(const std::string& code, runs::milliseconds held);
     bool Resize(int width, int height);
+    // The calendar second the last key was sent, as the screencast's frames are timed.
+    double LastKeyCalendarSeconds() const { return lastKeyCalendarSeconds; }
+    // Every frame shown from now on, until Uncast, saved as <folder>/<calendar seconds>.png.
+    bool Cast(const std::string& folder);
+    bool Uncast();
+    // Processor seconds so far of each of the browser's processes, by kind ("renderer", ...).
+    std::vector<std::pair<std::string, double>> ProcessorSeconds();
     // Another tab comes in front of the page, or the page comes back in front.
     bool Hide();
     bool Show();
@@ -62,6 +70,7 @@ private:
     std::string pending;
     std::string shotPath;
     std::string lastError;
+    double lastKeyCalendarSeconds = 0;
     bool started = false;
 };
 
