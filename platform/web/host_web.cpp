@@ -259,20 +259,21 @@ void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
     }
 }
 
-// An absolute deadline per slot, counted from the start of the run so no rounding adds up; the
-// frame goes on at the first animation frame of its slot. More than a frame late, a new run
-// starts at the next animation frame.
+// An absolute deadline per slot, counted from the start of the run so no rounding adds up. More
+// than a frame late, a new run starts now. The game's Sleep after the flip then wakes it on the
+// slot's animation frame, where what it draws is shown in that same frame.
 void WaitForFrameSlot()
 {
     ++slotsSincePaceStart;
+    const double now = emscripten_get_now();
     const double deadline = paceStart + slotsSincePaceStart * FRAME_MILLISECONDS;
-    if (!pacing || emscripten_get_now() - deadline > FRAME_MILLISECONDS) {
-        paceStart = page::WaitForAnimationFrame(0);
+    if (!pacing || now - deadline > FRAME_MILLISECONDS) {
+        paceStart = now;
         slotsSincePaceStart = 0;
         pacing = true;
         return;
     }
-    page::WaitForAnimationFrame(deadline);
+    page::WaitForFrameBefore(deadline);
 }
 }  // namespace
 
@@ -353,9 +354,10 @@ std::uint32_t Milliseconds()
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
 }
 
+// In the page the program runs in animation frames: a sleep ends at the first one due after it.
 void SleepMilliseconds(std::uint32_t milliseconds)
 {
-    emscripten_sleep(milliseconds);
+    page::WaitForFrameAt(emscripten_get_now() + milliseconds);
 }
 
 std::int64_t CalendarSeconds()

@@ -16,7 +16,8 @@ void torvak_show_pointer(int visible);
 void torvak_size_canvas(int width, int height);
 void torvak_show_rect(const std::uint32_t* pixels, int width, int height, int x, int y,
                       int rectWidth, int rectHeight);
-double torvak_wait_for_frame(double dueAt);
+double torvak_wait_for_frame_at(double time);
+double torvak_wait_for_frame_before(double slot);
 void torvak_write_debug(const char* text);
 void torvak_alert(const char* caption, const char* text);
 void torvak_save_picture(const BYTE* pixels, int width, int height, int pitch,
@@ -109,9 +110,14 @@ void ShowRect(const std::uint32_t* pixels, int width, int height, int x, int y, 
     torvak_show_rect(pixels, width, height, x, y, rectWidth, rectHeight);
 }
 
-double WaitForAnimationFrame(double dueAt)
+void WaitForFrameAt(double time)
 {
-    return torvak_wait_for_frame(dueAt);
+    torvak_wait_for_frame_at(time);
+}
+
+void WaitForFrameBefore(double slot)
+{
+    torvak_wait_for_frame_before(slot);
 }
 
 void WriteDebugText(const char* text)

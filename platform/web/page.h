@@ -47,10 +47,12 @@ void SizeCanvas(int width, int height);
 // PresentPicture: the canvas takes a rectangle of `pixels`, width x height RGBA pixels.
 void ShowRect(const std::uint32_t* pixels, int width, int height, int x, int y, int rectWidth,
               int rectHeight);
-// PresentPicture's wait: returns at the animation frame nearest `dueAt` that is not more than
-// half a refresh early (on the emscripten_get_now clock), with that frame's time. The browser
-// runs meanwhile.
-double WaitForAnimationFrame(double dueAt);
+// SleepMilliseconds: the browser runs until the first animation frame at or after `time` (on
+// the emscripten_get_now clock), in which the program goes on.
+void WaitForFrameAt(double time);
+// PresentPicture's wait: the program goes on at the animation frame before the one nearest
+// `slot`, at once when that has come, so that the sleep after the flip ends on the slot's frame.
+void WaitForFrameBefore(double slot);
 // WriteDebugText: complete lines go to the browser's console as they end.
 void WriteDebugText(const char* text);
 // ShowMessageBox: the page's alert, which blocks until closed.

@@ -83,6 +83,31 @@ mergeInto(LibraryManager.library, {
             return navigator.getGamepads ? Array.prototype.filter.call(navigator.getGamepads(),
                 function (pad) { return pad && pad.mapping === 'standard'; }) : [];
         },
+        // The first animation frame at or after `time`, or at once when the last one was. The
+        // refresh interval is learnt from the frames seen; a gap of more than half again the
+        // interval is a missed frame, not a slower screen.
+        waitForFrame: function (time) {
+            // Through handleSleep even at once, which is how Asyncify finishes a rewind here.
+            return Asyncify.handleSleep(function (wakeUp) {
+                if (TORVAK.lastFrame >= time) {
+                    wakeUp(TORVAK.lastFrame);
+                    return;
+                }
+                function onFrame(frameTime) {
+                    var gap = frameTime - TORVAK.lastFrame;
+                    if (gap > 0 && gap < TORVAK.refresh * TORVAK.MISSED_FRAME) {
+                        TORVAK.refresh += (gap - TORVAK.refresh) * TORVAK.REFRESH_LEARNING;
+                    }
+                    TORVAK.lastFrame = frameTime;
+                    if (frameTime >= time) {
+                        wakeUp(frameTime);
+                    } else {
+                        requestAnimationFrame(onFrame);
+                    }
+                }
+                requestAnimationFrame(onFrame);
+            });
+        },
         crcTable: null,
         crc32: function (bytes) {
             if (!TORVAK.crcTable) {
@@ -242,26 +267,18 @@ mergeInto(LibraryManager.library, {
         }
     },
 
-    // The slot's frame is the animation frame nearest its time: the first one due after half a
-    // refresh before it. The refresh interval is learnt from the frames seen; a gap of more than
-    // half again the interval is a missed frame, not a slower screen.
-    torvak_wait_for_frame__deps: ['$TORVAK'],
-    torvak_wait_for_frame: function (dueAt) {
-        return Asyncify.handleSleep(function (wakeUp) {
-            function onFrame(time) {
-                var gap = time - TORVAK.lastFrame;
-                if (gap > 0 && gap < TORVAK.refresh * TORVAK.MISSED_FRAME) {
-                    TORVAK.refresh += (gap - TORVAK.refresh) * TORVAK.REFRESH_LEARNING;
-                }
-                TORVAK.lastFrame = time;
-                if (time >= dueAt - TORVAK.refresh / 2) {
-                    wakeUp(time);
-                } else {
-                    requestAnimationFrame(onFrame);
-                }
-            }
-            requestAnimationFrame(onFrame);
-        });
+    // Sleep: the program goes on at the first animation frame at or after `time`, so that what
+    // it draws then is in that frame's picture.
+    torvak_wait_for_frame_at__deps: ['$TORVAK'],
+    torvak_wait_for_frame_at: function (time) {
+        return TORVAK.waitForFrame(time);
+    },
+
+    // The flip: the slot's frame is the animation frame nearest the slot's time; the flip goes on
+    // at the frame before it (at once when that has come), and the sleep after it at the slot's.
+    torvak_wait_for_frame_before__deps: ['$TORVAK'],
+    torvak_wait_for_frame_before: function (slot) {
+        return TORVAK.waitForFrame(slot - TORVAK.refresh * 1.5);
     },
 
     torvak_write_debug__deps: ['$TORVAK'],
