@@ -1,6 +1,9 @@
-// What touches the outside world, behind one small interface with two implementations chosen at
-// link time: the SDL host (host_sdl.cpp) for the executable, the headless host (host_headless.cpp)
-// for tests and benchmarks. Only the shared platform code calls it.
+// What a host gives the stand-in: the window, events, keys, clocks, the message box and the
+// picture on the screen, behind one small interface whose implementation is chosen at link time
+// (platform/sdl/ for the executable, platform/headless/ for the tests and benchmarks). The shared
+// platform code calls it; so do the pacing check (bench/pacing.cpp) and the SDL host's own
+// real-window test (tests/x11/host_test.cpp), which flip through the SDL host directly, and the
+// kernel test, which asks the headless host's failure points.
 #pragma once
 
 #include <cstdint>

@@ -55,7 +55,8 @@ struct PictureView {
     std::vector<ShownRect> changed;
 };
 
-// The SDL host, on each new window surface or picture size: a pictureWidth x pictureHeight
+// The SDL host, on each new window surface or picture size, with the size layout::PlacePicture
+// gave (a whole multiple of the picture, or a shrink below it): a pictureWidth x pictureHeight
 // picture is to fill width x height, scaled up by whole pixels as far as they go, then smoothly
 // by what remains (or shrunk, below the picture's own size). Relies on all four >= 1 and on a
 // picture width that is a multiple of 8. Forgets what was drawn.

@@ -110,7 +110,9 @@ Sheet DrawTitleSheet(const std::string& fontFile);
 const std::vector<std::string>& GlyphShape(int code);
 
 void WriteBitmapFile(const Sheet& sheet, const std::string& path);
-// A square PNG of `size` pixels.
+// A square PNG of `size` pixels: the desktop's icons.
 void WriteIcon(const Sheet& charSheet, int size, const std::string& path);
+// The same picture as bare RGBA rows, top first: the icon that the SDL host links into the game.
+void WriteRawIcon(const Sheet& charSheet, int size, const std::string& path);
 void WritePreviews(const Sheet& backImage, const Sheet& charSheet, const Sheet& strings,
                    const Sheet& title, const std::string& directory);

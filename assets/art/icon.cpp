@@ -1,10 +1,11 @@
-// The desktop icon: the ship standing still, cut to its drawn pixels and scaled up by whole
-// pixels, so that it stays as sharp as on the screen, on a transparent background.
+// The desktop and window icon: the ship standing still, cut to its drawn pixels and scaled up by
+// whole pixels, so that it stays as sharp as on the screen, on a transparent background.
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "assets/art/art.h"
 
@@ -45,9 +46,8 @@ void Fail(const char* what, const std::string& path)
     std::exit(1);
 }
 
-}  // namespace
-
-void WriteIcon(const Sheet& charSheet, int size, const std::string& path)
+// Rows of RGBA bytes, top row first.
+std::vector<uint8_t> DrawIcon(const Sheet& charSheet, int size, const std::string& path)
 {
     InkBox ink = ShipInk(charSheet);
     int scale = size / std::max(ink.width, ink.height);
@@ -68,6 +68,14 @@ void WriteIcon(const Sheet& charSheet, int size, const std::string& path)
             pixel[3] = OPAQUE;
         }
     }
+    return rgba;
+}
+
+}  // namespace
+
+void WriteIcon(const Sheet& charSheet, int size, const std::string& path)
+{
+    std::vector<uint8_t> rgba = DrawIcon(charSheet, size, path);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(size);
@@ -75,4 +83,13 @@ void WriteIcon(const Sheet& charSheet, int size, const std::string& path)
     image.format = PNG_FORMAT_RGBA;
     if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) == 0)
         Fail("cannot write the icon", path);
+}
+
+void WriteRawIcon(const Sheet& charSheet, int size, const std::string& path)
+{
+    std::vector<uint8_t> rgba = DrawIcon(charSheet, size, path);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rgba.data()),
+              static_cast<std::streamsize>(rgba.size()));
+    if (!out.flush()) Fail("cannot write the icon", path);
 }

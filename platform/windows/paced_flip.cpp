@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "platform/pacing.h"
+
 namespace {
 // Methods of IDirectDraw7 and IDirectDrawSurface7 in interface order, IUnknown's three first.
 constexpr std::size_t DIRECTDRAW7_METHODS = 30;
@@ -18,9 +20,6 @@ constexpr std::size_t CREATE_SURFACE_METHOD = 6;
 constexpr std::size_t SURFACE7_METHODS = 49;
 constexpr std::size_t FLIP_METHOD = 11;
 
-constexpr LONGLONG FRAMES_PER_SECOND = 60;
-// A flip up to half a second late is caught up; later (a pause, say) the count starts afresh.
-constexpr LONGLONG SLOTS_CAUGHT_UP = 30;
 // So that Sleep wakes within a millisecond; the system's default tick of 15.6 ms is a frame.
 constexpr UINT TIMER_RESOLUTION_MS = 1;
 constexpr LONGLONG MS_PER_SECOND = 1000;
@@ -34,13 +33,7 @@ Method pacedDirectDrawMethods[DIRECTDRAW7_METHODS];
 Method pacedSurfaceMethods[SURFACE7_METHODS];
 Method systemCreateSurface = nullptr;
 Method systemFlip = nullptr;
-// True after a flip that answered busy, so that the game's retry does not wait again.
-bool flipPending = false;
-
-// The slots are counted from a start, so rounding never adds up to a drift.
-LONGLONG ticksPerSecond = 0;
-LONGLONG slotsStart = 0;
-LONGLONG slotsShown = 0;
+pacing::Slots slots;
 
 Method*& MethodsOf(void* object)
 {
@@ -68,37 +61,25 @@ LONGLONG Ticks()
     return counter.QuadPart;
 }
 
-LONGLONG NextSlot()
-{
-    return slotsStart + (slotsShown + 1) * ticksPerSecond / FRAMES_PER_SECOND;
-}
-
-// Sleeps, never spins, until the next slot. A brief stall of the system is made up by the frames
-// after it, so that the game, which moves by frames, keeps its speed.
+// Sleeps, never spins, until the slot's deadline (pacing.cpp holds the rule).
 void WaitForSlot()
 {
-    LONGLONG now = Ticks();
-    if (slotsStart == 0 ||
-        now - NextSlot() > SLOTS_CAUGHT_UP * ticksPerSecond / FRAMES_PER_SECOND) {
-        slotsStart = now;
-        slotsShown = 0;
-        return;
+    const LONGLONG deadline = pacing::NextDeadline(slots, Ticks());
+    for (LONGLONG left = deadline - Ticks(); left > 0; left = deadline - Ticks()) {
+        Sleep(static_cast<DWORD>((left * MS_PER_SECOND + slots.ticksPerSecond - 1) /
+                                 slots.ticksPerSecond));
     }
-    for (LONGLONG left = NextSlot() - now; left > 0; left = NextSlot() - Ticks()) {
-        Sleep(static_cast<DWORD>((left * MS_PER_SECOND + ticksPerSecond - 1) / ticksPerSecond));
-    }
-    ++slotsShown;
 }
 
 // A flip that answers busy is tried again at once by the game; only the first try waits.
 HRESULT STDMETHODCALLTYPE PacedFlip(IDirectDrawSurface7* surface, IDirectDrawSurface7* target,
                                     DWORD flags)
 {
-    if (!flipPending) {
-        WaitForSlot();
-    }
+    WaitForSlot();
     HRESULT result = reinterpret_cast<FlipMethod>(systemFlip)(surface, target, flags);
-    flipPending = result == DDERR_WASSTILLDRAWING;
+    if (result == DDERR_WASSTILLDRAWING) {
+        pacing::FlipWasBusy(slots);
+    }
     return result;
 }
 
@@ -123,7 +104,7 @@ HRESULT PacedDirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId,
     }
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    ticksPerSecond = frequency.QuadPart;
+    slots.ticksPerSecond = frequency.QuadPart;
     // Held until the process ends, when the system gives it back.
     timeBeginPeriod(TIMER_RESOLUTION_MS);
     GiveMethods(*object, pacedDirectDrawMethods, DIRECTDRAW7_METHODS, CREATE_SURFACE_METHOD,

@@ -1,12 +1,15 @@
-// The Debian package as a player gets it: made by CPack from this build, read and unpacked with
-// dpkg-deb, its desktop files checked by the tools desktops use, and the unpacked game started
-// from a directory of its own on a private X server to its title screen.
+// The Debian package as a player gets it: made from debian/ by scripts/package (the package_build
+// fixture), read and unpacked with dpkg-deb, checked by lintian and the tools desktops use, and
+// the unpacked game started from a directory of its own on a private X server to its title, its
+// window tied to the desktop entry.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,11 +37,24 @@ constexpr int PROMPT_ROWS = 35;
 constexpr int PROMPT_SHEET_TOP = 100;
 constexpr int FRAME_RATE_RIGHT = 64;
 constexpr int FRAME_RATE_BOTTOM = 16;
-// A PNG's width and height stand big-endian after its signature and the IHDR chunk's head.
-constexpr size_t PNG_WIDTH_AT = 16;
-constexpr size_t PNG_HEIGHT_AT = 20;
 
 const std::vector<int> ICON_SIZES{32, 48, 64, 128, 256};
+const std::string WINDOW_ICON_SIDE = std::to_string(TORVAK_WINDOW_ICON_SIZE);
+const std::string APP_ID = TORVAK_APP_ID;
+// Every file the package holds; a file left out of the install, or one that strays in, fails.
+const std::set<std::string> PACKAGE_FILES{
+    "usr/games/torvak",
+    "usr/share/applications/" + APP_ID + ".desktop",
+    "usr/share/doc/torvak/changelog.gz",
+    "usr/share/doc/torvak/copyright",
+    "usr/share/icons/hicolor/32x32/apps/" + APP_ID + ".png",
+    "usr/share/icons/hicolor/48x48/apps/" + APP_ID + ".png",
+    "usr/share/icons/hicolor/64x64/apps/" + APP_ID + ".png",
+    "usr/share/icons/hicolor/128x128/apps/" + APP_ID + ".png",
+    "usr/share/icons/hicolor/256x256/apps/" + APP_ID + ".png",
+    "usr/share/man/man6/torvak.6.gz",
+    "usr/share/metainfo/" + APP_ID + ".metainfo.xml",
+};
 
 std::string Quoted(const std::string& text)
 {
@@ -58,15 +74,49 @@ std::map<std::string, std::string> KeyValues(const std::string& text)
     return values;
 }
 
-std::optional<std::pair<int, int>> PngSize(const std::string& path)
+// A PNG's pixels as the X server's icon property holds them: one 0xAARRGGBB a pixel, rows top
+// first, after the width and the height.
+std::optional<std::vector<unsigned long>> IconCardinals(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[PNG_HEIGHT_AT + 4];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
-    auto read32 = [&](size_t at) {
-        return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
-    };
-    return std::pair{read32(PNG_WIDTH_AT), read32(PNG_HEIGHT_AT)};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return std::nullopt;
+    std::vector<unsigned long> cardinals{image.width, image.height};
+    for (size_t at = 0; at < rgba.size(); at += 4)
+        cardinals.push_back(static_cast<unsigned long>(rgba[at + 3]) << 24 | rgba[at] << 16 |
+                            rgba[at + 1] << 8 | rgba[at + 2]);
+    return cardinals;
+}
+
+// The numbers after "=" in `xprop -notype 32c` output.
+std::vector<unsigned long> PropertyNumbers(const std::string& output)
+{
+    std::vector<unsigned long> numbers;
+    auto equals = output.find('=');
+    if (equals == std::string::npos) return numbers;
+    std::istringstream values(output.substr(equals + 1));
+    std::string value;
+    while (std::getline(values, value, ',')) numbers.push_back(std::stoul(value));
+    return numbers;
+}
+
+// The text of a file's lines from `first` on, one leading space taken off each, as the Debian
+// copyright file indents a licence.
+std::string Unindented(const std::string& text, const std::string& first)
+{
+    auto start = text.find(first);
+    if (start == std::string::npos) return "";
+    std::istringstream lines(text.substr(start));
+    std::string line, result;
+    while (std::getline(lines, line)) {
+        if (line == " .") line = "";
+        if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+        result += line + "\n";
+    }
+    return result;
 }
 
 class Package : public testing::Test {
@@ -75,38 +125,32 @@ protected:
     {
         directory = new runs::TestDirectory("torvak_package_");
         root = directory->Path() + "/unpacked";
-        made = runs::RunCommand("cpack -G DEB --config " + Quoted(TORVAK_CPACK_CONFIG) + " -B " +
-                                Quoted(directory->Path()) + " 2>&1");
         architecture = runs::RunCommand("dpkg --print-architecture").output;
         if (!architecture.empty()) architecture.pop_back();
-        file = directory->Path() + "/torvak_" + TORVAK_VERSION + "_" + architecture + ".deb";
+        file = std::string(TORVAK_PACKAGE_FOLDER) + "/torvak_" + TORVAK_VERSION + "_" +
+               architecture + ".deb";
         unpacked = runs::RunCommand("dpkg-deb -x " + Quoted(file) + " " + Quoted(root) + " 2>&1");
     }
     static void TearDownTestSuite() { delete directory; }
 
     void SetUp() override
     {
-        ASSERT_EQ(made.status, 0) << made.output;
-        ASSERT_EQ(unpacked.status, 0) << "no " << file << ":\n" << unpacked.output;
+        ASSERT_EQ(unpacked.status, 0) << "no " << file << " (the package_build test makes it):\n"
+                                      << unpacked.output;
     }
 
-    static std::string Installed(const std::string& path) { return root + "/usr/" + path; }
-
-    static std::string OnlyFileIn(const std::string& folder)
+    static std::string Installed(const std::string& path) { return root + "/" + path; }
+    // A file of the source tree, which ctest names in TORVAK_SOURCE_DIR.
+    static std::string Source(const std::string& path)
     {
-        auto listed = runs::RunCommand("ls " + Quoted(Installed(folder)));
-        std::istringstream names(listed.output);
-        std::string name, more;
-        names >> name;
-        EXPECT_FALSE(names >> more) << "more than one file in " << folder;
-        return name;
+        const char* source = std::getenv("TORVAK_SOURCE_DIR");
+        return std::string(source ? source : ".") + "/" + path;
     }
 
     static runs::TestDirectory* directory;
     static std::string root;
     static std::string file;
     static std::string architecture;
-    static runs::CommandResult made;
     static runs::CommandResult unpacked;
 };
 
@@ -114,7 +158,6 @@ runs::TestDirectory* Package::directory;
 std::string Package::root;
 std::string Package::file;
 std::string Package::architecture;
-runs::CommandResult Package::made;
 runs::CommandResult Package::unpacked;
 
 TEST_F(Package, ControlFieldsNameTheGameItsLibrariesTheFontAndTheGamesSection)
@@ -137,62 +180,96 @@ TEST_F(Package, ControlFieldsNameTheGameItsLibrariesTheFontAndTheGamesSection)
     std::string depends = field("Depends");
     // The libraries come from dpkg-shlibdeps reading the program; the font only we can name.
     for (const char* package : {"fonts-ipafont-mincho", "libsdl2-2.0-0", "libfreetype6",
-                                "libfontconfig1", "libstdc++6", "libc6"})
+                                "libfontconfig1", "libpng16-16", "libstdc++6", "libc6"})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " in " << depends;
 }
 
-TEST_F(Package, InstallsUnderUsrTheProgramItsDesktopFilesIconsAndManualPage)
+TEST_F(Package, HoldsTheGameInUsrGamesAndItsDesktopFilesIconsManualPageAndDocuments)
 {
-    auto listing = runs::RunCommand("dpkg-deb -c " + Quoted(file) + " | awk '{ print $6 }'");
+    auto listing = runs::RunCommand("dpkg-deb -c " + Quoted(file) +
+                                    " | awk '$1 ~ /^-/ { sub(/^\\.\\//, \"\", $6); print $6 }'");
     ASSERT_EQ(listing.status, 0);
     std::istringstream paths(listing.output);
-    int entries = 0;
-    for (std::string path; std::getline(paths, path); ++entries)
-        EXPECT_TRUE(path.rfind("./usr/", 0) == 0) << path << " is outside /usr";
-    EXPECT_GT(entries, 0);
+    std::set<std::string> files;
+    for (std::string path; std::getline(paths, path);) files.insert(path);
+    EXPECT_EQ(files, PACKAGE_FILES);
 
     struct stat program {};
-    ASSERT_EQ(stat(Installed("bin/torvak").c_str(), &program), 0);
+    ASSERT_EQ(stat(Installed("usr/games/torvak").c_str(), &program), 0);
     EXPECT_TRUE(program.st_mode & S_IXOTH) << "everyone may run the game";
 
-    std::string entry = OnlyFileIn("share/applications");
-    ASSERT_TRUE(entry.ends_with(".desktop")) << entry;
-    auto keys = KeyValues(runs::ReadTextFile(Installed("share/applications/" + entry)));
+    auto keys =
+        KeyValues(runs::ReadTextFile(Installed("usr/share/applications/" + APP_ID + ".desktop")));
     EXPECT_EQ(keys["Name"], "TORVAK");
     EXPECT_FALSE(keys["Comment"].empty());
     EXPECT_EQ(keys["Categories"], "Game;ArcadeGame;");
     EXPECT_EQ(keys["Exec"], "torvak") << "found on the PATH, wherever it was installed";
+    EXPECT_EQ(keys["Icon"], APP_ID);
     for (int size : ICON_SIZES) {
-        std::string icon = "share/icons/hicolor/" + std::to_string(size) + "x" +
-                           std::to_string(size) + "/apps/" + keys["Icon"] + ".png";
-        EXPECT_EQ(PngSize(Installed(icon)), (std::pair{size, size})) << icon;
+        std::string side = std::to_string(size);
+        auto icon = IconCardinals(
+            Installed("usr/share/icons/hicolor/" + side + "x" + side + "/apps/" + APP_ID + ".png"));
+        ASSERT_TRUE(icon) << side;
+        EXPECT_EQ(std::vector(icon->begin(), icon->begin() + 2),
+                  (std::vector<unsigned long>(2, static_cast<unsigned long>(size))));
     }
 
     std::string metainfo =
-        runs::ReadTextFile(Installed("share/metainfo/" + OnlyFileIn("share/metainfo")));
-    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + entry + "</launchable>"),
-              std::string::npos)
-        << "the metadata must name the desktop entry it describes";
-    EXPECT_NE(runs::ReadTextFile(Installed("share/man/man6/torvak.6")).find(TORVAK_VERSION),
-              std::string::npos);
+        runs::ReadTextFile(Installed("usr/share/metainfo/" + APP_ID + ".metainfo.xml"));
+    for (std::string element :
+         {"<id>" + APP_ID + "</id>",
+          "<launchable type=\"desktop-id\">" + APP_ID + ".desktop</launchable>",
+          std::string("<project_license>MIT</project_license>"),
+          std::string("<releases>\n    <release version=\"" TORVAK_VERSION "\"")})
+        EXPECT_NE(metainfo.find(element), std::string::npos) << element;
+    auto page = runs::RunCommand("gzip -dc " + Quoted(Installed("usr/share/man/man6/torvak.6.gz")));
+    EXPECT_NE(page.output.find(TORVAK_VERSION), std::string::npos);
 }
 
-TEST_F(Package, DesktopToolsAcceptTheDesktopEntryTheMetadataAndTheManualPage)
+TEST_F(Package, DocumentsTheLicenceAsDebianWritesItAndTheChangesOfThisVersion)
 {
-    std::string entry = Installed("share/applications/" + OnlyFileIn("share/applications"));
+    std::string copyright = runs::ReadTextFile(Installed("usr/share/doc/torvak/copyright"));
+    EXPECT_EQ(
+        copyright.rfind(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+        0u);
+    EXPECT_NE(copyright.find("Files: *\nCopyright: 2026 The TORVAK authors\nLicense: Expat\n"),
+              std::string::npos);
+    // The licence's text, word for word the LICENSE file's.
+    std::string licence = runs::ReadTextFile(Source("LICENSE"));
+    EXPECT_NE(licence.find("Copyright (c) 2026 The TORVAK authors\n"), std::string::npos);
+    EXPECT_EQ(Unindented(copyright, " Permission"), licence.substr(licence.find("Permission")));
+
+    auto changes =
+        runs::RunCommand("gzip -dc " + Quoted(Installed("usr/share/doc/torvak/changelog.gz")));
+    EXPECT_EQ(changes.output.rfind("torvak (" TORVAK_VERSION ") unstable; urgency=medium\n", 0), 0u)
+        << changes.output.substr(0, 200);
+}
+
+TEST_F(Package, LintianAndTheDesktopToolsFindNothingToSay)
+{
+    // Errors, warnings, infos and pedantic remarks alike: an info that must stay gets an override
+    // in debian/ that says why.
+    auto lintian = runs::RunCommand("lintian --pedantic --display-info " + Quoted(file) + " 2>&1");
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+    std::istringstream lines(lintian.output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.find(": torvak") == std::string::npos) << line;
+
+    std::string entry = Installed("usr/share/applications/" + APP_ID + ".desktop");
     auto desktop = runs::RunCommand("desktop-file-validate " + Quoted(entry) + " 2>&1");
     EXPECT_EQ(desktop.status, 0) << desktop.output;
     EXPECT_EQ(desktop.output, "");
 
-    std::string metainfo = Installed("share/metainfo/" + OnlyFileIn("share/metainfo"));
+    std::string metainfo = Installed("usr/share/metainfo/" + APP_ID + ".metainfo.xml");
     auto appstream =
-        runs::RunCommand("appstreamcli validate --no-net " + Quoted(metainfo) + " 2>&1");
+        runs::RunCommand("appstreamcli validate --pedantic --no-net " + Quoted(metainfo) + " 2>&1");
     EXPECT_EQ(appstream.status, 0) << appstream.output;
-    // Errors fail the run by themselves; warnings and hints, such as an unknown tag, do not.
-    for (const char* level : {"E: ", "W: ", "I: "})
+    // Errors fail the run by themselves; warnings, infos and pedantic remarks do not.
+    for (const char* level : {"E: ", "W: ", "I: ", "P: "})
         EXPECT_EQ(appstream.output.find(level), std::string::npos) << appstream.output;
 
-    std::string page = Installed("share/man/man6/torvak.6");
+    std::string page = Installed("usr/share/man/man6/torvak.6.gz");
     auto warnings =
         runs::RunCommand("MANWIDTH=80 man --warnings -l " + Quoted(page) + " 2>&1 >/dev/null");
     EXPECT_EQ(warnings.status, 0);
@@ -220,7 +297,7 @@ bool LooksLikeTitle(const screen::Image& picture, const screen::Bitmap& title)
     return true;
 }
 
-TEST_F(Package, UnpackedGameStartsFromAnyDirectoryToItsTitleAndQuitsOnEscape)
+TEST_F(Package, InstalledGameStartsToItsTitleInAWindowTiedToItsDesktopEntry)
 {
     auto title = screen::ReadArt("TITLE");
     ASSERT_TRUE(title) << "the art under TORVAK_SOURCE_DIR";
@@ -229,9 +306,11 @@ TEST_F(Package, UnpackedGameStartsFromAnyDirectoryToItsTitleAndQuitsOnEscape)
     ASSERT_TRUE(server) << "no Xvfb";
     xsession::Session session(server->display);
     runs::TestDirectory elsewhere("torvak_package_run_");
-    auto environment = runs::WithVariable(runs::EnvironmentWithout({"WAYLAND_DISPLAY"}), "DISPLAY",
-                                          server->display);
-    auto program = runs::Child::Start({Installed("bin/torvak")}, elsewhere.Path(), environment);
+    auto environment =
+        runs::WithVariable(runs::EnvironmentWithout({"WAYLAND_DISPLAY", "SDL_VIDEO_X11_WMCLASS"}),
+                           "DISPLAY", server->display);
+    auto program =
+        runs::Child::Start({Installed("usr/games/torvak")}, elsewhere.Path(), environment);
 
     auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE);
     ASSERT_TRUE(window) << program.StandardError();
@@ -243,6 +322,17 @@ TEST_F(Package, UnpackedGameStartsFromAnyDirectoryToItsTitleAndQuitsOnEscape)
         shown = grabbed && LooksLikeTitle(screen::ExtractPicture(*grabbed, placement), *title);
     }
     EXPECT_TRUE(shown) << "the title screen never showed";
+
+    // Docks find the launcher by the window's class: the desktop entry's file name.
+    std::string xprop = "DISPLAY=" + server->display + " xprop -id " + *window + " -notype ";
+    auto windowClass = runs::RunCommand(xprop + "WM_CLASS");
+    EXPECT_EQ(windowClass.output, "WM_CLASS = \"" + APP_ID + "\", \"" + APP_ID + "\"\n");
+    auto icon = runs::RunCommand(xprop + "32c _NET_WM_ICON");
+    auto ship = IconCardinals(Installed("usr/share/icons/hicolor/" + WINDOW_ICON_SIDE + "x" +
+                                        WINDOW_ICON_SIDE + "/apps/" + APP_ID + ".png"));
+    ASSERT_TRUE(ship);
+    EXPECT_TRUE(PropertyNumbers(icon.output) == *ship)
+        << "the window's icon is not the desktop icon of its size: " << icon.output.substr(0, 80);
 
     session.Focus(*window);
     EXPECT_TRUE(session.HoldKey("Escape", milliseconds{100}));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +211,12 @@ Placement PlacePicture(int areaLeft, int areaTop, int areaWidth, int areaHeight)
 {
     double scale = std::min(static_cast<double>(areaWidth) / PICTURE_WIDTH,
                             static_cast<double>(areaHeight) / PICTURE_HEIGHT);
+    // Where it fits, whole pixels only, on whole screen pixels.
+    if (scale >= 1) {
+        scale = std::floor(scale);
+        return {areaLeft + std::floor((areaWidth - PICTURE_WIDTH * scale) / 2),
+                areaTop + std::floor((areaHeight - PICTURE_HEIGHT * scale) / 2), scale};
+    }
     return {areaLeft + (areaWidth - PICTURE_WIDTH * scale) / 2,
             areaTop + (areaHeight - PICTURE_HEIGHT * scale) / 2, scale};
 }

@@ -60,8 +60,8 @@ std::string KeepPicture(const Image& image, const std::string& folder, const std
 // Removes the pictures whose names start with `prefix`, as an earlier run kept them.
 void ClearKeptPictures(const std::string& folder, const std::string& prefix);
 
-// Where the picture stands in an area of the screen: the largest 4:3 rectangle that fits,
-// centred, as the host presents it.
+// Where the picture stands in an area of the screen, as the hosts present it: centred, scaled by
+// whole pixels where it fits, else shrunk evenly to fit.
 struct Placement {
     double left = 0;
     double top = 0;

@@ -1,7 +1,9 @@
 // The SDL host in a real X server, driven through the Win32 calls: keys, the pointer, minimising,
-// Alt+F4, Alt+Enter and the picture on the screen. Runs with and without a window manager.
+// Alt+F4, Alt+Enter and the picture on the screen, full and in windows of other sizes. Runs with
+// and without a window manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -110,6 +112,43 @@ std::string Evidence(const screen::Image& shot)
         std::string("failed-") + testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
+// Where the pattern should stand in an area of the screen: `scale` x `scale` blocks from
+// (pictureLeft, pictureTop), black around them.
+struct ShownPlace {
+    int width;
+    int height;
+    int pictureLeft;
+    int pictureTop;
+    int scale;
+};
+
+screen::Rgb Expected(const Pattern& pattern, const ShownPlace& place, int x, int y)
+{
+    const int pictureX = x - place.pictureLeft;
+    const int pictureY = y - place.pictureTop;
+    if (pictureX < 0 || pictureY < 0 || pictureX >= screen::PICTURE_WIDTH * place.scale ||
+        pictureY >= screen::PICTURE_HEIGHT * place.scale)
+        return BLACK;
+    return Shown(pattern.palette[PatternIndex(pictureX / place.scale, pictureY / place.scale)]);
+}
+
+// Empty when every pixel of the area from (left, top) is as expected, else how many are not and
+// where the first is.
+std::string WrongPixels(const screen::Image& shot, int left, int top, const ShownPlace& place,
+                        const Pattern& pattern)
+{
+    int wrongPixels = 0;
+    std::string firstWrong;
+    for (int y = 0; y < place.height; ++y) {
+        for (int x = 0; x < place.width; ++x) {
+            if (shot.At(left + x, top + y) == Expected(pattern, place, x, y)) continue;
+            if (wrongPixels++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    if (wrongPixels == 0) return "";
+    return std::to_string(wrongPixels) + " wrong pixels, the first at " + firstWrong;
+}
+
 class SdlHost : public ::testing::Test {
 protected:
     void SetUp() override
@@ -178,6 +217,46 @@ protected:
             },
             EVENT_DEADLINE);
         return geometry;
+    }
+
+    // From the full screen the test starts in to a window of CreateWindowExA's size.
+    bool SwitchToWindow()
+    {
+        if (!GeometryOnceIt([](const xsession::Geometry& g) { return g.width == SCREEN_WIDTH; }))
+            return false;
+        if (!Xdotool("key alt+Return")) return false;
+        std::optional<xsession::Geometry> windowed =
+            GeometryOnceIt([](const xsession::Geometry& g) { return g.width == WINDOWED_WIDTH; });
+        return windowed.has_value() && windowed->width == WINDOWED_WIDTH;
+    }
+
+    // At the screen's corner, so that all of it is on the screen.
+    std::optional<xsession::Geometry> ResizeWindow(int width, int height)
+    {
+        if (!Xdotool("windowmove " + id + " 0 0") ||
+            !Xdotool("windowsize " + id + " " + std::to_string(width) + " " +
+                     std::to_string(height)))
+            return std::nullopt;
+        auto onScreen = [&](const xsession::Geometry& g) {
+            return g.width == width && g.height == height && g.left >= 0 && g.top >= 0 &&
+                   g.left + width <= SCREEN_WIDTH && g.top + height <= SCREEN_HEIGHT;
+        };
+        std::optional<xsession::Geometry> geometry = GeometryOnceIt(onScreen);
+        if (!geometry || !onScreen(*geometry)) return std::nullopt;
+        return geometry;
+    }
+
+    // A screenshot once `shows` holds for it.
+    std::optional<screen::Image> ShotOnceIt(const std::function<bool(const screen::Image&)>& shows)
+    {
+        std::optional<screen::Image> shot;
+        PumpUntil(
+            [&] {
+                shot = session->Grab();
+                return shot.has_value() && shows(*shot);
+            },
+            EVENT_DEADLINE);
+        return shot;
     }
 
     bool Xdotool(const std::string& arguments)
@@ -288,21 +367,79 @@ TEST_F(SdlHost, PictureShowsDoubledSharpAndCentredOnBlack)
         GTEST_SKIP() << "needs a " << SCREEN_WIDTH << "x" << SCREEN_HEIGHT << " screen";
     }
 
-    int wrongPixels = 0;
-    std::string firstWrong;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            const int pictureY = (y - PICTURE_TOP) / WHOLE_SCALE;
-            const bool inPicture = y >= PICTURE_TOP && pictureY < screen::PICTURE_HEIGHT;
-            const screen::Rgb expected =
-                inPicture ? Shown(pattern.palette[PatternIndex(x / WHOLE_SCALE, pictureY)]) : BLACK;
-            if (shot->At(x, y) == expected) continue;
-            if (wrongPixels++ == 0) {
-                firstWrong = std::to_string(x) + "," + std::to_string(y);
+    const ShownPlace place = {SCREEN_WIDTH, SCREEN_HEIGHT, 0, PICTURE_TOP, WHOLE_SCALE};
+    EXPECT_EQ(WrongPixels(*shot, 0, 0, place, pattern), "") << Evidence(*shot);
+}
+
+// In a window of any size the picture is drawn by whole pixels, centred on black: each picture
+// pixel is a square block of one size on the screen, never a fraction stretched.
+TEST_F(SdlHost, AResizedWindowShowsThePictureByWholePixelsCentredOnBlack)
+{
+    ASSERT_TRUE(SwitchToWindow());
+    const ShownPlace cases[] = {{1000, 900, 180, 210, 1}, {700, 500, 30, 10, 1}};
+    for (const ShownPlace& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.width << "x" << each.height);
+        const std::optional<xsession::Geometry> area = ResizeWindow(each.width, each.height);
+        ASSERT_TRUE(area.has_value()) << "the window did not take the size";
+        // The picture's first and last pixels and the borders beyond them.
+        auto corners = [&](const screen::Image& shot) {
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, std::pair{each.pictureLeft, each.pictureTop},
+                  std::pair{each.width - 1 - each.pictureLeft, each.height - 1 - each.pictureTop},
+                  std::pair{each.width - each.pictureLeft, each.height - each.pictureTop}}) {
+                if (shot.At(area->left + x, area->top + y) != Expected(pattern, each, x, y))
+                    return false;
+            }
+            return true;
+        };
+        std::optional<screen::Image> shot = ShotOnceIt(corners);
+        ASSERT_TRUE(shot.has_value() && corners(*shot))
+            << "the picture never showed at its place" << Evidence(shot.value_or(screen::Image{}));
+        EXPECT_EQ(WrongPixels(*shot, area->left, area->top, each, pattern), "") << Evidence(*shot);
+    }
+}
+
+// Below the picture's own size it shrinks evenly: its shape kept, touching the window top and
+// bottom, centred across, black on either side. (No pattern colour is black.)
+TEST_F(SdlHost, AWindowSmallerThanThePictureShowsItShrunkEvenlyAndCentred)
+{
+    constexpr int WIDTH = 600;
+    constexpr int HEIGHT = 400;
+    ASSERT_TRUE(SwitchToWindow());
+    const std::optional<xsession::Geometry> area = ResizeWindow(WIDTH, HEIGHT);
+    ASSERT_TRUE(area.has_value()) << "the window did not take the size";
+    struct Box {
+        int left = WIDTH;
+        int top = HEIGHT;
+        int right = -1;
+        int bottom = -1;
+        int pixels = 0;
+    };
+    auto pictureBox = [&](const screen::Image& shot) {
+        Box box;
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < WIDTH; ++x) {
+                if (shot.At(area->left + x, area->top + y) == BLACK) continue;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                       std::max(box.bottom, y), box.pixels + 1};
             }
         }
-    }
-    EXPECT_EQ(wrongPixels, 0) << "first wrong screen pixel at " << firstWrong << Evidence(*shot);
+        return box;
+    };
+    // The 4:3 shape at the window's full height, to the pixel.
+    const int shownWidth = HEIGHT * screen::PICTURE_WIDTH / screen::PICTURE_HEIGHT;
+    std::optional<screen::Image> shot = ShotOnceIt([&](const screen::Image& image) {
+        const Box box = pictureBox(image);
+        return box.right - box.left + 1 == shownWidth;
+    });
+    ASSERT_TRUE(shot.has_value());
+    const Box box = pictureBox(*shot);
+    EXPECT_EQ(box.top, 0) << Evidence(*shot);
+    EXPECT_EQ(box.bottom, HEIGHT - 1);
+    EXPECT_EQ(box.right - box.left + 1, shownWidth);
+    EXPECT_LE(std::abs(box.left - (WIDTH - 1 - box.right)), 1) << "not centred";
+    EXPECT_EQ(box.pixels, (box.right - box.left + 1) * (box.bottom - box.top + 1))
+        << "black inside the picture" << Evidence(*shot);
 }
 
 TEST_F(SdlHost, AltEnterSwitchesBetweenFullScreenAndAWindow)

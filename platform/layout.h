@@ -1,0 +1,20 @@
+// Where the picture goes on a screen of any size: every host's rule, in full screen and in a
+// window alike.
+#pragma once
+
+namespace layout {
+// A rectangle on the screen, in its pixels.
+struct Place {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Each host, on a new screen or window size: the picture's place on a screenWidth x screenHeight
+// screen, centred, the rest left as dark borders. Where the picture fits, it is scaled by the
+// largest whole number that fits (at least 1), so every picture pixel is a square block of one
+// size; on a smaller screen it is shrunk evenly to fit, its shape kept to the nearest pixel.
+// Relies on all four sizes >= 1.
+Place PlacePicture(int screenWidth, int screenHeight, int pictureWidth, int pictureHeight);
+}  // namespace layout

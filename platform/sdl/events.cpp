@@ -1,0 +1,163 @@
+// The SDL host's events: keys, the window's own events and the pointer, turned into the
+// messages and key states the game reads.
+#include "platform/gamepads.h"
+#include "platform/host.h"
+#include "platform/keys.h"
+#include "platform/messages.h"
+#include "platform/sdl/sdl_host.h"
+
+// The key table is keyed on USB HID usage codes, which SDL's scancodes are.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_0 == 0x27 && SDL_SCANCODE_F12 == 0x45 &&
+              SDL_SCANCODE_UP == 0x52 && SDL_SCANCODE_KP_ENTER == 0x58 &&
+              SDL_SCANCODE_RALT == 0xE6 && SDL_SCANCODE_PRINTSCREEN == keys::PRINT_SCREEN_USAGE);
+
+namespace {
+constexpr Uint32 MINIMISED_WAIT_MILLISECONDS = 5;
+
+bool minimised = false;
+
+void QueueActivation(WORD state, bool nowMinimised)
+{
+    minimised = nowMinimised;
+    platform::QueueHostMessage(WM_ACTIVATE, state | (nowMinimised ? platform::MINIMISED_FLAG : 0),
+                               0);
+}
+
+void QueueCursorMessage()
+{
+    if (!platform::CursorMessageWaiting()) {
+        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
+    }
+}
+
+// Keys pressed with Alt are system keys, so the default handling sees Alt+F4.
+void TranslateKey(const SDL_KeyboardEvent& key)
+{
+    const bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool pressed = key.type == SDL_KEYDOWN;
+    if (pressed && altHeld && key.repeat == 0 && key.keysym.scancode == SDL_SCANCODE_RETURN) {
+        sdl_host::ToggleFullScreen();
+    }
+    // The host's own key: the game never sees it.
+    if (key.keysym.scancode == keys::PRINT_SCREEN_USAGE) {
+        if (pressed && key.repeat == 0) {
+            sdl_host::WantScreenshot();
+        }
+        return;
+    }
+    const int virtualKey = keys::VirtualKeyForUsage(key.keysym.scancode);
+    if (virtualKey == 0) {
+        return;
+    }
+    const UINT message =
+        pressed ? (altHeld ? WM_SYSKEYDOWN : WM_KEYDOWN) : (altHeld ? WM_SYSKEYUP : WM_KEYUP);
+    platform::QueueHostMessage(message, static_cast<WPARAM>(virtualKey),
+                               altHeld ? KF_ALTDOWN_LPARAM : 0);
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event)
+{
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            platform::QueueHostMessage(WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            QueueActivation(WA_INACTIVE, true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (minimised) {
+                QueueActivation(WA_ACTIVE, false);
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            QueueActivation(WA_ACTIVE, false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!minimised) {
+                QueueActivation(WA_INACTIVE, false);
+            }
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            QueueCursorMessage();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            sdl_host::ForgetShownPicture();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sdl_host::NoteSizeChanged();
+            break;
+        default:
+            break;
+    }
+}
+
+void TranslateEvent(const SDL_Event& event)
+{
+    if (gamepads::HandleEvent(event)) {
+        return;
+    }
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            TranslateKey(event.key);
+            break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(event.window);
+            break;
+        case SDL_MOUSEMOTION:
+            QueueCursorMessage();
+            break;
+        case SDL_QUIT:
+            platform::QueueHostMessage(WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
+namespace sdl_host {
+void StartEvents()
+{
+    minimised = false;
+}
+}  // namespace sdl_host
+
+namespace host {
+void PumpEvents()
+{
+    if (sdl_host::Window() == nullptr) {
+        return;
+    }
+    SDL_Event event;
+    // A minimised game has nothing to draw: waiting here keeps it from holding a core busy.
+    int waiting = minimised ? SDL_WaitEventTimeout(&event, MINIMISED_WAIT_MILLISECONDS)
+                            : SDL_PollEvent(&event);
+    while (waiting != 0) {
+        TranslateEvent(event);
+        waiting = SDL_PollEvent(&event);
+    }
+}
+
+bool IsKeyDown(int virtualKey)
+{
+    if (sdl_host::Window() == nullptr) {
+        return false;
+    }
+    SDL_PumpEvents();
+    int scancodeCount = 0;
+    const Uint8* state = SDL_GetKeyboardState(&scancodeCount);
+    for (int scancode = 0; scancode < scancodeCount; ++scancode) {
+        if (state[scancode] != 0 && keys::VirtualKeyForUsage(scancode) == virtualKey) {
+            return true;
+        }
+    }
+    return gamepads::Holds(virtualKey);
+}
+
+void ShowPointer(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+}  // namespace host

@@ -1,0 +1,41 @@
+// What the SDL host's files ask of each other; nothing outside platform/sdl/ includes it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace sdl_host {
+// window.cpp
+
+// The events and the picture: the one window, null while there is none.
+SDL_Window* Window();
+// The events, on Alt+Enter: full screen to the window of CreateWindowExA's size, or back.
+void ToggleFullScreen();
+// The picture, after each frame shown: full screen once the first frame is up, if it is wanted.
+void EnterPendingFullScreen();
+
+// events.cpp
+
+// The window, when it opens: no window state is left of an earlier one.
+void StartEvents();
+
+// presentation.cpp
+
+// The window and the events, when the window's pixels were lost or moved: the next frame is
+// drawn whole.
+void RepaintWhole();
+// The events, when the window's pixels were lost: nothing of the last frame is left on it.
+void ForgetShownPicture();
+// The events, on a new window size: SDL may hand out the new surface at the old address.
+void NoteSizeChanged();
+// The events, on Print Screen: the next frame shown is saved.
+void WantScreenshot();
+// The window, when it closes: the screen's buffers go.
+void FreeScreen();
+
+// system.cpp
+
+// The clock the pacing and GetTickCount read.
+std::int64_t MonotonicNanoseconds();
+}  // namespace sdl_host
