@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/keys.h"
+#include "platform/layout.h"
 #include "platform/messages.h"
+#include "platform/pacing.h"
 #include "platform/picture.h"
 #include "platform/start_options.h"
 #include "platform/web/page.h"
@@ -18,35 +20,10 @@
 namespace {
 constexpr int USAGE_COUNT = 256;
 constexpr unsigned MINIMISED_WAIT_MILLISECONDS = 5;
-constexpr double FRAMES_PER_SECOND = 60;
-constexpr double FRAME_MILLISECONDS = 1000 / FRAMES_PER_SECOND;
+// The pacing rule's clock: microseconds of emscripten_get_now.
+constexpr std::int64_t TICKS_PER_SECOND = 1'000'000;
+constexpr double TICKS_PER_MILLISECOND = 1000;
 constexpr int BYTES_PER_PIXEL = 4;
-
-// USB HID usages of the keys the game knows.
-constexpr int USAGE_A = 4;
-constexpr int USAGE_Z = 29;
-constexpr int USAGE_1 = 30;
-constexpr int USAGE_9 = 38;
-constexpr int USAGE_0 = 39;
-constexpr int USAGE_RETURN = 40;
-constexpr int USAGE_ESCAPE = 41;
-constexpr int USAGE_BACKSPACE = 42;
-constexpr int USAGE_TAB = 43;
-constexpr int USAGE_SPACE = 44;
-constexpr int USAGE_F1 = 58;
-constexpr int USAGE_F12 = 69;
-constexpr int USAGE_PRINT_SCREEN = 70;
-constexpr int USAGE_RIGHT = 79;
-constexpr int USAGE_LEFT = 80;
-constexpr int USAGE_DOWN = 81;
-constexpr int USAGE_UP = 82;
-constexpr int USAGE_KEYPAD_ENTER = 88;
-constexpr int USAGE_LEFT_CONTROL = 224;
-constexpr int USAGE_LEFT_SHIFT = 225;
-constexpr int USAGE_LEFT_ALT = 226;
-constexpr int USAGE_RIGHT_CONTROL = 228;
-constexpr int USAGE_RIGHT_SHIFT = 229;
-constexpr int USAGE_RIGHT_ALT = 230;
 
 // Standard-mapping gamepad buttons and what they press, as on the desktop.
 struct PadKey {
@@ -75,87 +52,31 @@ struct Canvas {
 };
 Canvas canvas;
 
-// The frame slots: start of the current run of slots and how many have passed since.
-double paceStart = 0;
-std::int64_t slotsSincePaceStart = 0;
-bool pacing = false;
+pacing::Slots slots = {TICKS_PER_SECOND};
 
-int VirtualKeyFor(int usage)
-{
-    if (usage >= USAGE_A && usage <= USAGE_Z) {
-        return 'A' + (usage - USAGE_A);
-    }
-    if (usage >= USAGE_1 && usage <= USAGE_9) {
-        return '1' + (usage - USAGE_1);
-    }
-    if (usage >= USAGE_F1 && usage <= USAGE_F12) {
-        return VK_F1 + (usage - USAGE_F1);
-    }
-    switch (usage) {
-        case USAGE_0:
-            return '0';
-        case USAGE_ESCAPE:
-            return VK_ESCAPE;
-        case USAGE_SPACE:
-            return VK_SPACE;
-        case USAGE_RETURN:
-        case USAGE_KEYPAD_ENTER:
-            return VK_RETURN;
-        case USAGE_TAB:
-            return VK_TAB;
-        case USAGE_BACKSPACE:
-            return VK_BACK;
-        case USAGE_LEFT_SHIFT:
-        case USAGE_RIGHT_SHIFT:
-            return VK_SHIFT;
-        case USAGE_LEFT_CONTROL:
-        case USAGE_RIGHT_CONTROL:
-            return VK_CONTROL;
-        case USAGE_LEFT_ALT:
-        case USAGE_RIGHT_ALT:
-            return VK_MENU;
-        case USAGE_LEFT:
-            return VK_LEFT;
-        case USAGE_UP:
-            return VK_UP;
-        case USAGE_RIGHT:
-            return VK_RIGHT;
-        case USAGE_DOWN:
-            return VK_DOWN;
-        default:
-            return 0;
-    }
-}
-
-// The largest rectangle of the picture's shape that fits the browser window, centred: whole
-// pixels as far as they go, shrunk smoothly below the picture's own size.
+// The picture's place in the browser window, by the rule every host shares; whole-pixel scales
+// are drawn sharp.
 void PlaceCanvas()
 {
     if (canvas.width == 0 || canvas.height == 0) {
         return;
     }
-    const int viewWidth = page::ViewWidth();
-    const int viewHeight = page::ViewHeight();
-    const int wholeScale = std::min(viewWidth / canvas.width, viewHeight / canvas.height);
-    int width = canvas.width * wholeScale;
-    int height = canvas.height * wholeScale;
-    if (wholeScale < 1) {
-        width = std::max(1, std::min(viewWidth, viewHeight * canvas.width / canvas.height));
-        height = std::max(1, width * canvas.height / canvas.width);
-    }
-    page::PlaceCanvas((viewWidth - width) / 2, (viewHeight - height) / 2, width, height,
-                      wholeScale >= 1);
+    const layout::Place place =
+        layout::PlacePicture(std::max(1, page::ViewWidth()), std::max(1, page::ViewHeight()),
+                             canvas.width, canvas.height);
+    page::PlaceCanvas(place.x, place.y, place.width, place.height,
+                      place.width % canvas.width == 0 && place.width >= canvas.width);
 }
 
 // Keys pressed with Alt are system keys, so the default handling sees Alt+F4.
 void TranslateKey(int usage, bool pressed, bool altHeld, bool repeated)
 {
     // The host's own key: the game never sees it.
-    if (usage == USAGE_PRINT_SCREEN) {
+    if (usage == keys::PRINT_SCREEN_USAGE) {
         screenshotWanted = screenshotWanted || (pressed && !repeated);
         return;
     }
-    const int virtualKey = VirtualKeyFor(usage);
+    const int virtualKey = keys::VirtualKeyForUsage(usage);
     if (virtualKey == 0) {
         return;
     }
@@ -259,21 +180,15 @@ void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
     }
 }
 
-// An absolute deadline per slot, counted from the start of the run so no rounding adds up. More
-// than a frame late, a new run starts now. The game's Sleep after the flip then wakes it on the
+// The shared pacing rule gives the slot; the game's Sleep after the flip then wakes it on the
 // slot's animation frame, where what it draws is shown in that same frame.
 void WaitForFrameSlot()
 {
-    ++slotsSincePaceStart;
-    const double now = emscripten_get_now();
-    const double deadline = paceStart + slotsSincePaceStart * FRAME_MILLISECONDS;
-    if (!pacing || now - deadline > FRAME_MILLISECONDS) {
-        paceStart = now;
-        slotsSincePaceStart = 0;
-        pacing = true;
-        return;
+    const auto now = static_cast<std::int64_t>(emscripten_get_now() * TICKS_PER_MILLISECOND);
+    const std::int64_t deadline = pacing::NextDeadline(slots, now);
+    if (deadline > now) {
+        page::WaitForFrameBefore(static_cast<double>(deadline) / TICKS_PER_MILLISECOND);
     }
-    page::WaitForFrameBefore(deadline);
 }
 }  // namespace
 
@@ -337,7 +252,7 @@ bool IsKeyDown(int virtualKey)
         return false;
     }
     for (int usage = 0; usage < USAGE_COUNT; ++usage) {
-        if (VirtualKeyFor(usage) == virtualKey && page::KeyHeld(usage)) {
+        if (keys::VirtualKeyForUsage(usage) == virtualKey && page::KeyHeld(usage)) {
             return true;
         }
     }
