@@ -36,6 +36,12 @@ constexpr milliseconds KEY_TAP{30};
 constexpr int START_TAPS = 5;
 constexpr milliseconds START_TAP_WAIT{1000};
 constexpr milliseconds HIDDEN_TIME{2000};
+// The standard mapping's buttons, and the stick across inside and past its dead zone (a quarter).
+constexpr int PAD_A = 0;
+constexpr int PAD_BACK = 8;
+constexpr double RESTING_STICK = 0.2;
+constexpr double PUSHED_STICK = 0.9;
+constexpr milliseconds STICK_TIME{300};
 // After the end the picture stands still: two looks this far apart show the same.
 constexpr milliseconds STILL_GAP{300};
 constexpr Rgb DARK{0, 0, 0};
@@ -312,6 +318,55 @@ TEST_F(WebPage, SwitchingTabsPausesTheGame)
         END_DEADLINE);
     EXPECT_TRUE(goesOn) << "the game did not go on once the page was back"
                         << Evidence(lastLook.picture);
+}
+
+// A pad through the browser's Gamepad interface, with the desktop's mapping: A starts, the stick
+// moves past its dead zone only, Back ends. The page is given one standard pad of our making.
+TEST_F(WebPage, GamepadPlaysAsOnTheDesktop)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    session->Evaluate(
+        "window.pad = {mapping: 'standard', axes: [0, 0, 0, 0], buttons: Array.from("
+        "{length: 17}, () => ({pressed: false, value: 0}))}; "
+        "navigator.getGamepads = () => [window.pad]; 0");
+    auto press = [&](int button, bool down) {
+        session->Evaluate("window.pad.buttons[" + std::to_string(button) +
+                          "].pressed = " + (down ? "true" : "false"));
+    };
+    auto shipLeft = [&](const Image& p) -> std::optional<int> {
+        auto boxes = SpriteBoxes(p, *back, FIELD_LEFT, SHIP_TOP, FIELD_RIGHT, SHIP_TOP + SHIP_SIZE);
+        if (boxes.size() != 1) return std::nullopt;
+        return boxes.front().left;
+    };
+    press(PAD_A, true);
+    std::this_thread::sleep_for(KEY_TAP);
+    press(PAD_A, false);
+    auto play =
+        LookUntil([&](const Image& p) { return LooksLikePlay(p) && shipLeft(p); }, START_TAP_WAIT);
+    ASSERT_TRUE(play) << "A started no game" << Evidence(lastLook.picture);
+    const int start = *shipLeft(play->picture);
+    session->Evaluate("window.pad.axes[0] = " + std::to_string(RESTING_STICK));
+    std::this_thread::sleep_for(STICK_TIME);
+    Look rested = session->TakeLook();
+    EXPECT_EQ(shipLeft(rested.picture), start)
+        << "a stick inside its dead zone moved the ship" << Evidence(rested.picture);
+    session->Evaluate("window.pad.axes[0] = " + std::to_string(PUSHED_STICK));
+    auto moved = LookUntil(
+        [&](const Image& p) {
+            auto left = shipLeft(p);
+            return left && *left > start;
+        },
+        END_DEADLINE);
+    EXPECT_TRUE(moved) << "the stick pushed right did not move the ship"
+                       << Evidence(lastLook.picture);
+    session->Evaluate("window.pad.axes[0] = 0");
+    press(PAD_BACK, true);
+    auto status = WaitForEnd();
+    ASSERT_TRUE(status) << "Back did not end the game" << Evidence(lastLook.picture);
+    EXPECT_EQ(*status, 0);
 }
 
 // Either key ends the game as on the desktop; the page keeps the last picture, still, and says
