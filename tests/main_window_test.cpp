@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "display/display.h"
+#include "platform/messages.h"
 #include "platform/test_controls.h"
 #include "tests/support/frame_driver.h"
 
