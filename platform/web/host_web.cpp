@@ -6,14 +6,17 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "platform/gamepads.h"
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/layout.h"
 #include "platform/messages.h"
 #include "platform/pacing.h"
 #include "platform/picture.h"
+#include "platform/screenshot.h"
 #include "platform/start_options.h"
 #include "platform/web/page.h"
 
@@ -25,23 +28,15 @@ constexpr std::int64_t TICKS_PER_SECOND = 1'000'000;
 constexpr double TICKS_PER_MILLISECOND = 1000;
 constexpr int BYTES_PER_PIXEL = 4;
 
-// Standard-mapping gamepad buttons and what they press, as on the desktop.
-struct PadKey {
-    int button;
-    int virtualKey;
-};
-constexpr PadKey PAD_KEYS[] = {
-    {14, VK_LEFT}, {15, VK_RIGHT}, {0, VK_SPACE}, {9, VK_SPACE}, {8, VK_ESCAPE},
-};
-constexpr int PAD_BUTTON_COUNT = 17;
-// About a quarter of the stick's travel, so a resting stick that drifts moves nothing.
-constexpr double STICK_DEAD_ZONE = 0.25;
+// The standard mapping's place of each pad button the game has a use for (gamepads::Button).
+constexpr int STANDARD_BUTTONS[gamepads::BUTTON_COUNT] = {14, 15, 0, 9, 8};
 
 bool pageOpen = false;
 bool minimised = false;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
-std::array<bool, PAD_BUTTON_COUNT> padButtonsHeld = {};
+// Whether any pad held each button at the last look, so that a change is a press or a release.
+std::array<bool, gamepads::BUTTON_COUNT> padButtonsHeld = {};
 
 // The picture as the canvas holds it: RGBA bytes, one canvas pixel per picture pixel.
 struct Canvas {
@@ -117,34 +112,52 @@ void TranslateEvent(const page::Event& event)
     }
 }
 
-bool StickHolds(int virtualKey)
+// The browser's pads with the standard mapping, as the shared mapping reads them.
+std::vector<gamepads::PadState> Pads()
 {
-    const double x = page::PadStickX();
-    return (virtualKey == VK_LEFT && x < -STICK_DEAD_ZONE) ||
-           (virtualKey == VK_RIGHT && x > STICK_DEAD_ZONE);
-}
-
-bool PadHolds(int virtualKey)
-{
-    for (const PadKey& mapping : PAD_KEYS) {
-        if (mapping.virtualKey == virtualKey && page::PadButtonHeld(mapping.button)) {
-            return true;
+    std::vector<gamepads::PadState> pads(static_cast<std::size_t>(page::PadCount()));
+    for (std::size_t pad = 0; pad < pads.size(); ++pad) {
+        const int index = static_cast<int>(pad);
+        for (int button = 0; button < gamepads::BUTTON_COUNT; ++button) {
+            pads[pad].held[button] = page::PadButtonHeld(index, STANDARD_BUTTONS[button]);
         }
+        pads[pad].stickX = static_cast<float>(page::PadStickX(index));
     }
-    return StickHolds(virtualKey);
+    return pads;
 }
 
-// A button pressed or released since the last look is a key press, as on the desktop.
+// A button pressed or released on any pad since the last look is a key press, as on the desktop.
 void TranslatePadButtons()
 {
-    for (const PadKey& mapping : PAD_KEYS) {
-        const bool held = page::PadButtonHeld(mapping.button);
-        if (held != padButtonsHeld[mapping.button]) {
-            padButtonsHeld[mapping.button] = held;
-            platform::QueueHostMessage(held ? WM_KEYDOWN : WM_KEYUP,
-                                       static_cast<WPARAM>(mapping.virtualKey), 0);
+    const std::vector<gamepads::PadState> pads = Pads();
+    for (int button = 0; button < gamepads::BUTTON_COUNT; ++button) {
+        const bool held = std::any_of(pads.begin(), pads.end(), [&](const gamepads::PadState& pad) {
+            return pad.held[button];
+        });
+        if (held != padButtonsHeld[button]) {
+            padButtonsHeld[button] = held;
+            const gamepads::KeyMessage key =
+                gamepads::MessageFor(static_cast<gamepads::Button>(button), held);
+            platform::QueueHostMessage(key.message, key.virtualKey, 0);
         }
     }
+}
+
+// Print Screen's writer for the page: the PNG is offered as a download of that name.
+screenshot::WriteResult OfferDownload(const std::string& name, const platform::Picture& picture,
+                                      const PALETTEENTRY* palette)
+{
+    page::OfferPicture(name.c_str(), picture.pixels, picture.width, picture.height, picture.pitch,
+                       palette);
+    return {screenshot::Outcome::Saved, {}};
+}
+
+void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm localTime{};
+    localtime_r(&now, &localTime);
+    screenshot::SaveIn({}, localTime, picture, palette, OfferDownload);
 }
 
 // A new picture size: the canvas takes it, and the next frame is drawn whole.
@@ -256,7 +269,10 @@ bool IsKeyDown(int virtualKey)
             return true;
         }
     }
-    return PadHolds(virtualKey);
+    const std::vector<gamepads::PadState> pads = Pads();
+    return std::any_of(pads.begin(), pads.end(), [&](const gamepads::PadState& pad) {
+        return gamepads::Holds(pad, virtualKey);
+    });
 }
 
 void ShowPointer(bool visible)
@@ -302,7 +318,7 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
     }
     if (screenshotWanted) {
         screenshotWanted = false;
-        page::SavePicture(pixels, width, height, pitch, palette);
+        SaveScreenshot(picture, palette);
     }
     WaitForFrameSlot();
 }

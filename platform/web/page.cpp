@@ -7,8 +7,9 @@ void torvak_focus();
 void torvak_end();
 int torvak_next_event();
 int torvak_key_held(int usage);
-int torvak_pad_button_held(int button);
-double torvak_pad_stick_x();
+int torvak_pad_count();
+int torvak_pad_button_held(int pad, int button);
+double torvak_pad_stick_x(int pad);
 int torvak_view_width();
 int torvak_view_height();
 void torvak_place_canvas(int left, int top, int width, int height, int whole);
@@ -20,8 +21,8 @@ double torvak_wait_for_frame_at(double time);
 double torvak_wait_for_frame_before(double slot);
 void torvak_write_debug(const char* text);
 void torvak_alert(const char* caption, const char* text);
-void torvak_save_picture(const BYTE* pixels, int width, int height, int pitch,
-                         const PALETTEENTRY* palette);
+void torvak_offer_picture(const char* name, const BYTE* pixels, int width, int height, int pitch,
+                          const PALETTEENTRY* palette);
 }
 
 namespace {
@@ -69,14 +70,19 @@ bool KeyHeld(int usage)
     return torvak_key_held(usage) != 0;
 }
 
-bool PadButtonHeld(int button)
+int PadCount()
 {
-    return torvak_pad_button_held(button) != 0;
+    return torvak_pad_count();
 }
 
-double PadStickX()
+bool PadButtonHeld(int pad, int button)
 {
-    return torvak_pad_stick_x();
+    return torvak_pad_button_held(pad, button) != 0;
+}
+
+double PadStickX(int pad)
+{
+    return torvak_pad_stick_x(pad);
 }
 
 int ViewWidth()
@@ -130,8 +136,9 @@ void Alert(const char* caption, const char* text)
     torvak_alert(caption, text);
 }
 
-void SavePicture(const BYTE* pixels, int width, int height, int pitch, const PALETTEENTRY* palette)
+void OfferPicture(const char* name, const BYTE* pixels, int width, int height, int pitch,
+                  const PALETTEENTRY* palette)
 {
-    torvak_save_picture(pixels, width, height, pitch, palette);
+    torvak_offer_picture(name, pixels, width, height, pitch, palette);
 }
 }  // namespace page

@@ -30,10 +30,12 @@ void End();
 bool NextEvent(Event& event);
 // IsKeyDown: whether the key of that usage is held now.
 bool KeyHeld(int usage);
-// The host's gamepad reading: whether any pad holds the standard-mapping button, and the left
-// stick's position across, -1 to 1, of the pad that pushes it furthest.
-bool PadButtonHeld(int button);
-double PadStickX();
+// The host's gamepad reading, over the browser's pads with the standard mapping: how many there
+// are, whether pad `pad` holds the button at that place of the mapping, and its left stick's
+// sideways travel, -1 to 1.
+int PadCount();
+bool PadButtonHeld(int pad, int button);
+double PadStickX(int pad);
 // The browser window's inside, in device pixels.
 int ViewWidth();
 int ViewHeight();
@@ -57,6 +59,8 @@ void WaitForFrameBefore(double slot);
 void WriteDebugText(const char* text);
 // ShowMessageBox: the page's alert, which blocks until closed.
 void Alert(const char* caption, const char* text);
-// Print Screen: the 8-bit picture and its 256-entry palette offered as a PNG download.
-void SavePicture(const BYTE* pixels, int width, int height, int pitch, const PALETTEENTRY* palette);
+// Print Screen's writer: the 8-bit picture and its 256-entry palette as an indexed PNG, offered
+// as a download named `name`; made after the call, so a failure is only a console line.
+void OfferPicture(const char* name, const BYTE* pixels, int width, int height, int pitch,
+                  const PALETTEENTRY* palette);
 }  // namespace page

@@ -37,6 +37,7 @@ mergeInto(LibraryManager.library, {
         events: [],
         held: new Uint8Array(256),
         listeners: [],
+        padsSeen: [],
         debugLine: '',
         image: null,
         glyphCanvas: null,
@@ -133,13 +134,6 @@ mergeInto(LibraryManager.library, {
             view.setUint32(8 + data.length, TORVAK.crc32(out.subarray(4, 8 + data.length)));
             return out;
         },
-        // torvak-YYYYMMDD-HHMMSS.png of the local time, as the desktop names its pictures.
-        pictureName: function (when) {
-            function two(n) { return (n < 10 ? '0' : '') + n; }
-            return 'torvak-' + when.getFullYear() + two(when.getMonth() + 1) +
-                two(when.getDate()) + '-' + two(when.getHours()) + two(when.getMinutes()) +
-                two(when.getSeconds()) + '.png';
-        },
         // An 8-bit indexed PNG of the picture, compressed by the browser's own deflate.
         writePng: function (rows, width, height, colours) {
             var header = new Uint8Array(13);
@@ -225,19 +219,23 @@ mergeInto(LibraryManager.library, {
         style.imageRendering = whole ? 'pixelated' : 'auto';
     },
 
+    torvak_pad_count__deps: ['$TORVAK'],
+    torvak_pad_count: function () {
+        TORVAK.padsSeen = TORVAK.pads();
+        return TORVAK.padsSeen.length;
+    },
+
+    // Of the pads the last count saw.
     torvak_pad_button_held__deps: ['$TORVAK'],
-    torvak_pad_button_held: function (button) {
-        return TORVAK.pads().some(function (pad) {
-            return button < pad.buttons.length && pad.buttons[button].pressed;
-        }) ? 1 : 0;
+    torvak_pad_button_held: function (pad, button) {
+        var buttons = TORVAK.padsSeen[pad].buttons;
+        return button < buttons.length && buttons[button].pressed ? 1 : 0;
     },
 
     torvak_pad_stick_x__deps: ['$TORVAK'],
-    torvak_pad_stick_x: function () {
-        return TORVAK.pads().reduce(function (furthest, pad) {
-            var x = pad.axes.length ? pad.axes[0] : 0;
-            return Math.abs(x) > Math.abs(furthest) ? x : furthest;
-        }, 0);
+    torvak_pad_stick_x: function (pad) {
+        var axes = TORVAK.padsSeen[pad].axes;
+        return axes.length ? axes[0] : 0;
     },
 
     torvak_show_pointer__deps: ['$TORVAK'],
@@ -292,8 +290,8 @@ mergeInto(LibraryManager.library, {
         window.alert(UTF8ToString(caption) + '\n\n' + UTF8ToString(text));
     },
 
-    torvak_save_picture__deps: ['$TORVAK'],
-    torvak_save_picture: function (pixels, width, height, pitch, palette) {
+    torvak_offer_picture__deps: ['$TORVAK'],
+    torvak_offer_picture: function (name, pixels, width, height, pitch, palette) {
         var rows = new Uint8Array((width + 1) * height);
         for (var y = 0; y < height; ++y) {
             rows.set(HEAPU8.subarray(pixels + y * pitch, pixels + y * pitch + width),
@@ -303,16 +301,15 @@ mergeInto(LibraryManager.library, {
         for (var i = 0; i < 256; ++i) {
             colours.set(HEAPU8.subarray(palette + i * 4, palette + i * 4 + 3), i * 3);
         }
-        var name = TORVAK.pictureName(new Date());
+        name = UTF8ToString(name);
         TORVAK.writePng(rows, width, height, colours).then(function (png) {
             var link = document.createElement('a');
             link.href = URL.createObjectURL(png);
             link.download = name;
             link.click();
             setTimeout(function () { URL.revokeObjectURL(link.href); }, 0);
-            console.log('saved ' + name);
         }, function (reason) {
-            console.log('no picture saved: ' + reason);
+            console.log('TORVAK: screenshot not saved to ' + name + ': ' + reason);
         });
     },
 
