@@ -6,8 +6,8 @@ input and answering each with "ok" and its lines, or with "error WHY".
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
 Commands: open | shot PATH | key down|up CODE | tap CODE MILLISECONDS | hide | show |
-resize WIDTH HEIGHT | downloads FOLDER | cast FOLDER | uncast | cpu | console | alerts |
-eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
+resize WIDTH HEIGHT | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
+cpu | console | alerts | eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
 (newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
 after; key the monotonic and the calendar second it was sent.
 """
@@ -224,6 +224,13 @@ def Run(browser, address, words):
         return [str(len(processes))] + ['%s %d %.3f' % (process['type'], process['id'],
                                                         process['cpuTime'])
                                         for process in processes]
+    # What the next loads run before the page's own scripts, or that they run no script at all.
+    if do == 'prelude':
+        browser.Send('Page.addScriptToEvaluateOnNewDocument', {'source': ' '.join(words[1:])})
+        return []
+    if do == 'noscript':
+        browser.Send('Emulation.setScriptExecutionDisabled', {'value': True})
+        return []
     if do == 'downloads':
         browser.Send('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': words[1]},
                      session=False)

@@ -181,6 +181,16 @@ bool Session::Open()
     return Ask("open", 0).has_value();
 }
 
+bool Session::RunBeforeLoad(const std::string& script)
+{
+    return Ask("prelude " + script, 0).has_value();
+}
+
+bool Session::TurnScriptsOff()
+{
+    return Ask("noscript", 0).has_value();
+}
+
 playscreen::Look Session::TakeLook()
 {
     playscreen::Look look;

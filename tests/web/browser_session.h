@@ -31,6 +31,9 @@ public:
     bool Started() const { return started; }
     // Loads the page afresh: the program starts again.
     bool Open();
+    // For the loads after it: `script` runs before the page's own, or no script runs at all.
+    bool RunBeforeLoad(const std::string& script);
+    bool TurnScriptsOff();
     // The page as the screen shows it, and when: the shown frame lies between start and end.
     playscreen::Look TakeLook();
     // A key pressed or released by its KeyboardEvent.code name: the moment it was sent, or

@@ -45,6 +45,9 @@ constexpr milliseconds STICK_TIME{300};
 // After the end the picture stands still: two looks this far apart show the same.
 constexpr milliseconds STILL_GAP{300};
 constexpr Rgb DARK{0, 0, 0};
+// The page's plain line stands in its lowest rows.
+constexpr int MESSAGE_ROWS = 80;
+constexpr int MESSAGE_MIN_PIXELS = 200;
 constexpr const char* ENDED_LINE = "TORVAK has ended. Reload the page to play again.";
 constexpr std::size_t DAMAGED_CHAR_BYTES = 100;
 
@@ -367,6 +370,34 @@ TEST_F(WebPage, GamepadPlaysAsOnTheDesktop)
     auto status = WaitForEnd();
     ASSERT_TRUE(status) << "Back did not end the game" << Evidence(lastLook.picture);
     EXPECT_EQ(*status, 0);
+}
+
+// A browser that cannot run the program shows one plain line instead of a blank page.
+TEST_F(WebPage, WithoutWebAssemblyOrScriptsThePageSaysWhy)
+{
+    for (const char* lacking : {"WebAssembly", "scripts"}) {
+        SCOPED_TRACE(lacking);
+        session.emplace(WebDirectory(), "index.html", VIEW_WIDTH, VIEW_HEIGHT);
+        ASSERT_TRUE(session->Started()) << session->LastError();
+        ASSERT_TRUE(std::string(lacking) == "scripts"
+                        ? session->TurnScriptsOff()
+                        : session->RunBeforeLoad("delete WebAssembly"));
+        ASSERT_TRUE(session->Open()) << session->LastError();
+        // Light text on the dark page, in the lowest rows only.
+        auto said = LookUntil(
+            [&](const Image& p) {
+                int lit = 0;
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x)
+                        if (!screen::Near(p.At(x, y), DARK, COLOUR_TOLERANCE)) {
+                            if (y < p.height - MESSAGE_ROWS) return false;
+                            ++lit;
+                        }
+                return lit >= MESSAGE_MIN_PIXELS;
+            },
+            LOAD_DEADLINE);
+        EXPECT_TRUE(said) << Evidence(lastLook.picture);
+    }
 }
 
 // Either key ends the game as on the desktop; the page keeps the last picture, still, and says
