@@ -87,9 +87,6 @@ void TranslateShown(bool shown)
     minimised = !shown;
     platform::QueueHostMessage(WM_ACTIVATE,
                                shown ? WA_ACTIVE : WA_INACTIVE | platform::MINIMISED_FLAG, 0);
-    if (shown) {
-        platform::ForgetDrawnPicture(canvas.view);
-    }
 }
 
 void TranslateEvent(const page::Event& event)
