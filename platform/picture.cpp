@@ -25,6 +25,7 @@ void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, int count,
 
 namespace {
 constexpr std::uint32_t OPAQUE = 0xFF000000u;
+}  // namespace
 
 PaletteTable BuildTable(const PALETTEENTRY* palette)
 {
@@ -35,6 +36,8 @@ PaletteTable BuildTable(const PALETTEENTRY* palette)
     }
     return table;
 }
+
+namespace {
 
 #if defined(__x86_64__)
 // The whole table fits in sixteen 512-bit registers. Each two-register permute looks up 32
@@ -123,13 +126,7 @@ const BYTE* RowAt(const BYTE* pixels, int pitch, int y)
     return pixels + static_cast<std::ptrdiff_t>(y) * pitch;
 }
 
-// Picture rows [top, bottom) and columns [left, right) that are drawn together.
-struct Band {
-    int top;
-    int bottom;
-    int left;
-    int right;
-};
+}  // namespace
 
 Band WholePicture(int width, int height)
 {
@@ -161,6 +158,8 @@ void ConvertBand(const BYTE* pixels, int pitch, const PaletteTable& table, int s
         }
     }
 }
+
+namespace {
 
 constexpr int WEIGHT_ONE = 256;
 constexpr std::uint32_t RED_BLUE = 0x00FF00FFu;
@@ -421,13 +420,6 @@ RowConverter VectorRowConverter()
 #else
     return nullptr;
 #endif
-}
-
-void ConvertPicture(const Picture& picture, const PALETTEENTRY* palette, int scale,
-                    std::uint32_t* dest, int destPitch)
-{
-    ConvertBand(picture.pixels, picture.pitch, BuildTable(palette), scale,
-                WholePicture(picture.width, picture.height), dest, destPitch);
 }
 
 void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int width, int height)

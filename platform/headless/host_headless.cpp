@@ -1,6 +1,6 @@
 // The headless host: no window system; keys, clock and calendar come from the test controls,
 // which also make failures, lose surfaces and keep them busy, and what the program shows is
-// captured for the tests to read. The test controls' bodies are all here.
+// captured for the tests to read. The test controls' bodies are here and in platform/headless/.
 #include <array>
 #include <functional>
 #include <map>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/gdi_objects.h"
+#include "platform/headless/module_probes.h"
 #include "platform/host.h"
 #include "platform/messages.h"
-#include "platform/reset.h"
 #include "platform/resource_table.h"
 #include "platform/surface.h"
 #include "platform/test_controls.h"
@@ -93,7 +93,7 @@ void ResetFailures()
     busyCalls.clear();
     restoreFails = false;
     surfacesRefusingRestore.clear();
-    for (Surface* surface : platform::LiveSurfaces()) {
+    for (Surface* surface : platform::liveSurfaces) {
         surface->lost = false;
     }
 }
@@ -330,7 +330,7 @@ void ClearFailures()
 
 void LoseAllSurfaces()
 {
-    for (Surface* surface : platform::LiveSurfaces()) {
+    for (Surface* surface : platform::liveSurfaces) {
         surface->lost = true;
     }
 }
@@ -425,15 +425,5 @@ void SetResources(std::vector<TestResource> resources)
         testResourceTable.push_back({resource.name.c_str(), data, data + resource.data.size()});
     }
     testResourcesSet = true;
-}
-
-int LiveDirectDrawObjects()
-{
-    return platform::LiveDirectDrawObjects();
-}
-
-int LiveGdiObjects()
-{
-    return platform::LiveGdiObjects();
 }
 }  // namespace testing_controls
