@@ -1,54 +1,38 @@
-// Fonts and text in the browser: every face the game names is the serif face shipped with the
-// page, its glyphs drawn by the canvas and kept as runs of whole pixels.
+// The browser's font backend: every face the game names is the serif face shipped with the page,
+// drawn by the canvas; code page 932 by the browser's own Shift_JIS decoder.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <map>
-#include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/gdi_objects.h"
-#include "platform/host.h"
+#include "platform/font_backend.h"
 
 extern "C" {
+int torvak_decode_shift_jis(const char* bytes, int length, char32_t* characters);
 int torvak_serif_metrics(int* metrics);
-int torvak_draw_glyph(unsigned code, double emPixels, int box, int origin, BYTE* coverage);
+int torvak_draw_glyph(char32_t character, double emPixels, int italic, int box, int origin,
+                      std::uint8_t* coverage);
 }
 
-namespace platform {
-// One horizontal stretch of a glyph's strokes, relative to the pen on the baseline.
-struct GlyphRun {
-    int row;
-    int left;
-    int length;
+namespace font_backend {
+struct Face {
+    double emPixels;
+    bool italic;
+    FaceFacts facts;
 };
-
-struct Glyph {
-    std::vector<GlyphRun> runs;
-    int advance = 0;
-};
-
-struct FontFace {
-    double emPixels = 0;
-    int ascent = 0;
-    std::unordered_map<unsigned, Glyph> glyphs;  // by Shift-JIS code
-};
-}  // namespace platform
+}  // namespace font_backend
 
 namespace {
-using platform::FontFace;
-using platform::Glyph;
-using platform::GlyphRun;
+using font_backend::Face;
 
-// A height of 0 asks for the default size; this is ours.
-constexpr LONG DEFAULT_CELL_HEIGHT = 16;
-// Beyond this a glyph's bitmap would be larger than any screen.
-constexpr LONG MAX_CELL_HEIGHT = 4096;
-// Coverage from this much on is ink, as a one-bit rendering would have it.
-constexpr BYTE INKED = 0x80;
+constexpr const char* SERIF_FAMILY = "TORVAK Serif";
+// Coverage from this much on is ink, as the shared side reads it.
+constexpr std::uint8_t INKED = 0x80;
+constexpr int METRIC_COUNT = 3;
+
+// By em size in 1/64 pixels and slant: the faces live until the program ends.
+std::map<std::pair<long, bool>, Face> faces;
 
 struct SerifMetrics {
     int unitsPerEm;
@@ -56,11 +40,9 @@ struct SerifMetrics {
     int descent;
 };
 
-std::map<LONG, std::unique_ptr<FontFace>> facesByHeight;
-
 bool ReadSerifMetrics(SerifMetrics& metrics)
 {
-    int values[3] = {};
+    int values[METRIC_COUNT] = {};
     if (torvak_serif_metrics(values) == 0 || values[0] <= 0 || values[1] + values[2] <= 0) {
         return false;
     }
@@ -68,168 +50,88 @@ bool ReadSerifMetrics(SerifMetrics& metrics)
     return true;
 }
 
-// A positive height is the cell's (ascent plus descent, as Windows measures it), a negative one
-// the em's; 0 asks for the default cell.
-FontFace* FaceFor(LONG height)
+// The smallest mask that holds every inked pixel of the box, the pen at (origin, origin).
+font_backend::GlyphMask Cropped(const std::vector<std::uint8_t>& box, int side, int origin,
+                                int advance)
 {
-    const LONG asked = std::clamp<LONG>(height == 0 ? DEFAULT_CELL_HEIGHT : height,
-                                        -MAX_CELL_HEIGHT, MAX_CELL_HEIGHT);
-    auto known = facesByHeight.find(asked);
-    if (known != facesByHeight.end()) {
-        return known->second.get();
+    int left = side, top = side, right = 0, bottom = 0;
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            if (box[static_cast<std::size_t>(row) * side + column] >= INKED) {
+                left = std::min(left, column);
+                right = std::max(right, column + 1);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row + 1);
+            }
+        }
     }
+    font_backend::GlyphMask mask;
+    mask.advance = advance;
+    if (right <= left) {
+        return mask;
+    }
+    mask.left = left - origin;
+    mask.top = top - origin;
+    mask.width = right - left;
+    mask.height = bottom - top;
+    for (int row = top; row < bottom; ++row) {
+        const auto* line = box.data() + static_cast<std::size_t>(row) * side;
+        mask.coverage.insert(mask.coverage.end(), line + left, line + right);
+    }
+    return mask;
+}
+}  // namespace
+
+namespace font_backend {
+std::optional<std::u32string> DecodeShiftJis(std::string_view bytes)
+{
+    // No Shift-JIS byte gives more than one character.
+    std::u32string characters(bytes.size(), U'\0');
+    const int count =
+        torvak_decode_shift_jis(bytes.data(), static_cast<int>(bytes.size()), characters.data());
+    if (count < 0) {
+        return std::nullopt;
+    }
+    characters.resize(static_cast<std::size_t>(count));
+    return characters;
+}
+
+// The page ships one face; whatever family is asked for, it serves.
+Face* OpenFace(const FaceRequest& request)
+{
     SerifMetrics metrics;
     if (!ReadSerifMetrics(metrics)) {
         return nullptr;
     }
-    auto face = std::make_unique<FontFace>();
     const double cellUnits = metrics.ascent + metrics.descent;
-    face->emPixels = asked < 0 ? -asked : asked * metrics.unitsPerEm / cellUnits;
-    face->ascent =
-        static_cast<int>(std::lround(metrics.ascent * face->emPixels / metrics.unitsPerEm));
-    return facesByHeight.emplace(asked, std::move(face)).first->second.get();
+    const double emPixels = request.measure == Measure::Em
+                                ? request.pixels
+                                : request.pixels * metrics.unitsPerEm / cellUnits;
+    const auto key = std::make_pair(std::lround(emPixels * 64), request.italic);
+    auto [known, added] = faces.try_emplace(key);
+    if (added) {
+        const double scale = emPixels / metrics.unitsPerEm;
+        known->second = {emPixels,
+                         request.italic,
+                         {SERIF_FAMILY, static_cast<int>(std::lround(cellUnits * scale)),
+                          static_cast<int>(std::lround(metrics.ascent * scale))}};
+    }
+    return &known->second;
 }
 
-Glyph RenderGlyph(const FontFace& face, unsigned code)
+FaceFacts FactsOf(const Face& face)
 {
-    // Room for any glyph of the face, with the pen in the middle.
-    const int box = static_cast<int>(std::ceil(face.emPixels)) * 2 + 2;
-    const int origin = box / 2;
-    std::vector<BYTE> coverage(static_cast<std::size_t>(box) * box);
-    Glyph glyph;
-    glyph.advance = torvak_draw_glyph(code, face.emPixels, box, origin, coverage.data());
-    for (int row = 0; row < box; ++row) {
-        const BYTE* line = coverage.data() + static_cast<std::ptrdiff_t>(row) * box;
-        int column = 0;
-        while (column < box) {
-            if (line[column] < INKED) {
-                ++column;
-                continue;
-            }
-            const int start = column;
-            while (column < box && line[column] >= INKED) {
-                ++column;
-            }
-            glyph.runs.push_back({row - origin, start - origin, column - start});
-        }
-    }
-    return glyph;
+    return face.facts;
 }
 
-const Glyph& GlyphOf(FontFace& face, unsigned code)
+GlyphMask DrawCharacter(Face& face, char32_t character)
 {
-    auto known = face.glyphs.find(code);
-    if (known == face.glyphs.end()) {
-        known = face.glyphs.emplace(code, RenderGlyph(face, code)).first;
-    }
-    return known->second;
+    // Room for any glyph of the face, slanted or not, with the pen in the middle.
+    const int side = static_cast<int>(std::ceil(face.emPixels)) * 2 + 2;
+    const int origin = side / 2;
+    std::vector<std::uint8_t> box(static_cast<std::size_t>(side) * side);
+    const int advance =
+        torvak_draw_glyph(character, face.emPixels, face.italic ? 1 : 0, side, origin, box.data());
+    return Cropped(box, side, origin, advance);
 }
-
-bool IsLeadByte(BYTE byte)
-{
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-bool IsTrailByte(BYTE byte)
-{
-    return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
-}
-bool IsSingleByte(BYTE byte)
-{
-    return byte <= 0x7F || (byte >= 0xA1 && byte <= 0xDF);
-}
-
-// The next Shift-JIS character code from `at` on (one byte, or lead byte << 8 | trail byte);
-// bytes that start no character are stepped over. False at the end of the text.
-bool NextCharacter(const BYTE* bytes, int length, int& at, unsigned& code)
-{
-    while (at < length) {
-        BYTE byte = bytes[at];
-        if (IsLeadByte(byte) && at + 1 < length && IsTrailByte(bytes[at + 1])) {
-            code = (unsigned{byte} << 8) | bytes[at + 1];
-            at += 2;
-            return true;
-        }
-        ++at;
-        if (IsSingleByte(byte)) {
-            code = byte;
-            return true;
-        }
-    }
-    return false;
-}
-
-void PaintRun(const platform::DrawingTarget& target, BYTE colourIndex, std::int64_t left,
-              std::int64_t row, int length)
-{
-    if (row < 0 || row >= target.height) {
-        return;
-    }
-    std::int64_t from = std::max<std::int64_t>(left, 0);
-    std::int64_t to = std::min<std::int64_t>(left + length, target.width);
-    if (from < to) {
-        std::memset(target.pixels + row * target.pitch + from, colourIndex,
-                    static_cast<size_t>(to - from));
-    }
-}
-}  // namespace
-
-HFONT CreateFontIndirectA(const LOGFONTA* description)
-{
-    if (description == nullptr ||
-        host::MadeFailure(host::FailurePoint::CreateFontIndirectA, nullptr, nullptr)) {
-        return nullptr;
-    }
-    auto* font = new Font;
-    font->face = FaceFor(description->lfHeight);
-    return font;
-}
-
-int SetBkMode(HDC context, int mode)
-{
-    if (context == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) {
-        return 0;
-    }
-    int previous = context->backgroundMode;
-    context->backgroundMode = mode;
-    return previous;
-}
-
-COLORREF SetTextColor(HDC context, COLORREF colour)
-{
-    if (context == nullptr) {
-        return CLR_INVALID;
-    }
-    COLORREF previous = context->textColour;
-    context->textColour = colour;
-    return previous;
-}
-
-BOOL TextOutA(HDC context, int x, int y, const char* text, int length)
-{
-    if (context == nullptr || length < 0 || (text == nullptr && length > 0)) {
-        return FALSE;
-    }
-    platform::DrawingTarget target = platform::TargetOf(*context);
-    FontFace* face = context->font != nullptr && context->font->face != nullptr
-                         ? context->font->face
-                         : FaceFor(DEFAULT_CELL_HEIGHT);
-    if (target.pixels == nullptr || face == nullptr) {
-        return FALSE;
-    }
-    // A surface context draws in the nearest display colour, a memory context in the nearest
-    // colour of its bitmap's own table.
-    const BYTE colourIndex = platform::NearestTargetIndex(target, context->textColour);
-    const auto* bytes = reinterpret_cast<const BYTE*>(text);
-    const std::int64_t baseline = std::int64_t{y} + face->ascent;
-    std::int64_t pen = x;
-    int at = 0;
-    unsigned code = 0;
-    while (NextCharacter(bytes, length, at, code)) {
-        const Glyph& glyph = GlyphOf(*face, code);
-        for (const GlyphRun& run : glyph.runs) {
-            PaintRun(target, colourIndex, pen + run.left, baseline + run.row, run.length);
-        }
-        pen += glyph.advance;
-    }
-    return TRUE;
-}
+}  // namespace font_backend

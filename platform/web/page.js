@@ -323,13 +323,30 @@ mergeInto(LibraryManager.library, {
         return 1;
     },
 
+    // Code page 932 by the browser's own Shift_JIS decoder: the characters into `characters`,
+    // and how many; -1 unless every byte decodes.
+    torvak_decode_shift_jis: function (bytes, length, characters) {
+        var text;
+        try {
+            text = new TextDecoder('shift_jis', {fatal: true})
+                .decode(HEAPU8.subarray(bytes, bytes + length));
+        } catch (error) {
+            return -1;
+        }
+        var count = 0;
+        for (var character of text) {
+            HEAPU32[(characters >> 2) + count] = character.codePointAt(0);
+            ++count;
+        }
+        return count;
+    },
+
     // One character of the serif face at `emPixels`, drawn on a scratch canvas: its coverage,
     // 0-255 a pixel, into `coverage` (box x box bytes), with the pen at (`origin`, `origin`) on
-    // the baseline; answers the advance in whole pixels. The character is a Shift-JIS code.
+    // the baseline; answers the advance in whole pixels.
     torvak_draw_glyph__deps: ['$TORVAK'],
-    torvak_draw_glyph: function (code, emPixels, box, origin, coverage) {
-        var bytes = code > 0xFF ? [code >> 8, code & 0xFF] : [code];
-        var text = new TextDecoder('shift_jis').decode(new Uint8Array(bytes));
+    torvak_draw_glyph: function (character, emPixels, italic, box, origin, coverage) {
+        var text = String.fromCodePoint(character);
         var scratch = TORVAK.glyphCanvas;
         if (!scratch || scratch.width !== box) {
             scratch = TORVAK.glyphCanvas = document.createElement('canvas');
@@ -338,7 +355,7 @@ mergeInto(LibraryManager.library, {
         }
         var context = scratch.getContext('2d', {willReadFrequently: true});
         context.clearRect(0, 0, box, box);
-        context.font = emPixels + 'px "' + TORVAK.SERIF + '"';
+        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '"';
         context.fillStyle = '#fff';
         context.fillText(text, origin, origin);
         var drawn = context.getImageData(0, 0, box, box).data;
