@@ -1,6 +1,7 @@
-// The two converters of a picture row into 32-bit pixels, open to the tests that hold each one
-// against the other and a plain reference (the picture code picks one at start-up), and the band
-// conversion that the headless host's plain reference shares with DrawPicture.
+// The converters of a picture row into 32-bit pixels, open to the tests that hold each one
+// against a plain reference and to the benchmark of each (the picture code picks one at
+// start-up), and the band conversion that the headless host's plain reference shares with
+// DrawPicture.
 #pragma once
 
 #include <array>
@@ -16,8 +17,11 @@ using RowConverter = void (*)(const BYTE* source, const PaletteTable& table, int
 // dest[x] = table[source[x]] for x below count, a load at a time; runs on every processor.
 void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, int count,
                        std::uint32_t* dest);
-// The same, sixteen pixels at a time; null where the processor cannot run it.
-RowConverter VectorRowConverter();
+// The processor features a vector converter needs, widest first.
+enum class VectorPath { Avx512, Avx2 };
+// The same as ConvertRowByLoads, sixteen (Avx512) or eight (Avx2) pixels at a time; null where
+// the processor cannot run that path.
+RowConverter VectorRowConverter(VectorPath path);
 
 // Picture rows [top, bottom) and columns [left, right) that are drawn together.
 struct Band {

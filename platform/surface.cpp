@@ -214,6 +214,14 @@ HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
     return offered ? S_OK : DDERR_INVALIDMODE;
 }
 
+HRESULT IDirectDraw7::TestCooperativeLevel()
+{
+    HRESULT code = S_OK;
+    bool away = displayPrimary != nullptr &&
+                host::MadeFailure(FailurePoint::RestoreLost, displayPrimary, &code);
+    return away ? DDERR_NOEXCLUSIVEMODE : S_OK;
+}
+
 HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
                                     void* outer)
 {
@@ -421,6 +429,9 @@ HRESULT IDirectDrawSurface7::Restore()
     bool chainLost = self.lost || (self.backBuffer != nullptr && self.backBuffer->lost);
     if (!chainLost) {
         return S_OK;
+    }
+    if (host::MadeFailure(FailurePoint::ModeChanged, &self, &code)) {
+        return code;
     }
     if (host::MadeFailure(FailurePoint::RestoreLost, &self, &code)) {
         return code;

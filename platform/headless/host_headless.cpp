@@ -34,6 +34,7 @@ std::array<MadeFailure, host::FAILURE_POINT_COUNT> madeFailures{};
 std::map<const IDirectDrawSurface7*, int> busyCalls;
 bool restoreFails = false;
 std::set<const IDirectDrawSurface7*> surfacesRefusingRestore;
+std::set<const IDirectDrawSurface7*> surfacesInOtherMode;
 
 std::vector<testing_controls::TestResource> testResources;
 std::vector<platform::LinkedResource> testResourceTable;
@@ -93,6 +94,7 @@ void ResetFailures()
     busyCalls.clear();
     restoreFails = false;
     surfacesRefusingRestore.clear();
+    surfacesInOtherMode.clear();
     for (Surface* surface : platform::liveSurfaces) {
         surface->lost = false;
     }
@@ -146,6 +148,19 @@ bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT
             }
             *code = DDERR_WASSTILLDRAWING;
             return true;
+        case FailurePoint::ModeChanged:
+            if (!surfacesInOtherMode.contains(surface)) {
+                return false;
+            }
+            *code = DDERR_WRONGMODE;
+            return true;
+        case FailurePoint::SetDisplayMode:
+            if (TakeMadeFailure(point, code)) {
+                return true;
+            }
+            // The program's mode again: no surface is held to another's any more.
+            surfacesInOtherMode.clear();
+            return false;
         case FailurePoint::RestoreLost:
             if (!restoreFails && !surfacesRefusingRestore.contains(surface)) {
                 return false;
@@ -357,6 +372,11 @@ void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails)
     } else {
         surfacesRefusingRestore.erase(surface);
     }
+}
+
+void ChangeModeAway(IDirectDrawSurface7* surface)
+{
+    surfacesInOtherMode.insert(surface);
 }
 
 void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls)
