@@ -1,10 +1,11 @@
 // The page played in a real headless Chromium as a player would, by the same steps as the X11
-// and Wine playthroughs: the title, a game from its first frame to its end, the title again, and
-// Escape; the frame-rate line read during play.
+// and Wine playthroughs: the title, a game from its first frame to its end, the title again with
+// its frame-rate line, and Escape.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
@@ -25,7 +26,7 @@ TEST(WebPlaythrough, FromTheTitleToGameOverAndBack)
     play.LoadArt();
     auto strings = screen::ReadArt("STRINGS");
     ASSERT_TRUE(strings) << "the art under TORVAK_SOURCE_DIR";
-    auto frameRateInPlay = [&] {
+    auto frameRateReadings = [&] {
         for (int reading = 0; reading < FRAME_RATE_READINGS; ++reading) {
             std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
             Look look = play.TakeLook();
@@ -35,19 +36,14 @@ TEST(WebPlaythrough, FromTheTitleToGameOverAndBack)
             EXPECT_LE(*rate, MAX_FRAME_RATE) << play.Evidence(look.picture);
         }
     };
-    play.Run({
+    std::vector<playsteps::PlaySteps::Step> steps = {
         {"start the page", [&] { play.StartProgram(); }},
         {"the title", [&] { play.CheckTitle(); }},
-        {"Space starts a game", [&] { play.StartGame(); }},
-        {"enemies come down", [&] { play.CheckEnemiesComeDown(); }},
-        {"the frame-rate line in play", frameRateInPlay},
-        {"the ship moves both ways", [&] { play.MoveBothWays(); }},
-        {"the shot flies above the ship", [&] { play.FireAboveTheShip(); }},
-        {"an enemy hits the ship", [&] { play.GetHit(); }},
-        {"game over and the score", [&] { play.CheckGameOver(); }},
-        {"the title comes back", [&] { play.CheckTitleReturns(); }},
-        {"Escape quits", [&] { play.QuitWithEscape(); }},
-    });
+    };
+    for (auto& step : play.OneGame()) steps.push_back(step);
+    steps.push_back({"the frame-rate line", frameRateReadings});
+    steps.push_back({"Escape quits", [&] { play.QuitWithEscape(); }});
+    play.Run(steps);
 }
 
 }  // namespace
