@@ -32,6 +32,19 @@ Module.preRun = (Module.preRun || []).concat(function () {
     });
 });
 
+function showLine(text) {
+    var line = document.getElementById('ended');
+    if (line) {
+        line.textContent = text;
+        line.hidden = false;
+    }
+}
+
+// Opened from the disk, a browser lets the page fetch nothing, so the program never arrives.
+Module.onAbort = function () {
+    showLine('TORVAK could not load its program: serve this folder from a web server and reload.');
+};
+
 // The program runs until WinMain returns, through every wait it gives the browser; then the page
 // keeps its exit status and the last picture, and says how to play again.
 Module.noInitialRun = true;
@@ -39,10 +52,6 @@ Module.onRuntimeInitialized = function () {
     var status = Module._main(0, 0);
     (Asyncify.currData ? Asyncify.whenDone() : Promise.resolve(status)).then(function (code) {
         Module.exitStatus = code;
-        var line = document.getElementById('ended');
-        if (line) {
-            line.textContent = 'TORVAK has ended. Reload the page to play again.';
-            line.hidden = false;
-        }
+        showLine('TORVAK has ended. Reload the page to play again.');
     });
 };
