@@ -40,11 +40,6 @@ function showLine(text) {
     }
 }
 
-// Opened from the disk, a browser lets the page fetch nothing, so the program never arrives.
-Module.onAbort = function () {
-    showLine('TORVAK could not load its program: serve this folder from a web server and reload.');
-};
-
 // The program runs until WinMain returns, through every wait it gives the browser; then the page
 // keeps its exit status and the last picture, and says how to play again.
 Module.noInitialRun = true;
