@@ -239,11 +239,11 @@ TEST_F(WebPage, ScrollingKeysStayWithTheGame)
     session->Evaluate(
         "window.kept = []; window.addEventListener('keydown', "
         "e => window.kept.push(e.code + ':' + e.defaultPrevented))");
-    for (const char* code : {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"}) {
+    for (const char* code : {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Space"}) {
         session->Tap(code, KEY_TAP);
     }
     EXPECT_EQ(session->Evaluate("window.kept.join(' ')"),
-              "\"ArrowLeft:true ArrowRight:true ArrowUp:true ArrowDown:true\"");
+              "\"ArrowLeft:true ArrowRight:true ArrowUp:true ArrowDown:true Space:true\"");
 }
 
 TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
