@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/layout.h"
 #include "platform/messages.h"
 #include "platform/pacing.h"
+#include "platform/pausing.h"
 #include "platform/picture.h"
 #include "platform/screenshot.h"
 #include "platform/start_options.h"
@@ -32,7 +34,8 @@ constexpr int BYTES_PER_PIXEL = 4;
 constexpr int STANDARD_BUTTONS[gamepads::BUTTON_COUNT] = {14, 15, 0, 9, 8};
 
 bool pageOpen = false;
-bool minimised = false;
+pausing::State windowState;
+bool pausedPictureShown = false;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
 // Whether any pad held each button at the last look, so that a change is a press or a release.
@@ -63,6 +66,13 @@ void PlaceCanvas()
                       place.width % canvas.width == 0 && place.width >= canvas.width);
 }
 
+void Tell(std::optional<WPARAM> activation)
+{
+    if (activation) {
+        platform::QueueHostMessage(WM_ACTIVATE, *activation, 0);
+    }
+}
+
 // Keys pressed with Alt are system keys, so the default handling sees Alt+F4.
 void TranslateKey(int usage, bool pressed, bool altHeld, bool repeated)
 {
@@ -75,18 +85,24 @@ void TranslateKey(int usage, bool pressed, bool altHeld, bool repeated)
     if (virtualKey == 0) {
         return;
     }
+    // The pause keys are the host's too: their presses, repeats and releases never reach the game.
+    if (pausing::IsPauseKey(virtualKey)) {
+        if (pressed && !repeated) {
+            Tell(pausing::TogglePause(windowState));
+        }
+        return;
+    }
     const UINT message =
         pressed ? (altHeld ? WM_SYSKEYDOWN : WM_KEYDOWN) : (altHeld ? WM_SYSKEYUP : WM_KEYUP);
     platform::QueueHostMessage(message, static_cast<WPARAM>(virtualKey),
                                altHeld ? KF_ALTDOWN_LPARAM : 0);
 }
 
-// A hidden page has nothing to show, as a minimised window; coming back is an activation.
+// A hidden page has nothing to show, as a minimised window; coming back is a restore.
 void TranslateShown(bool shown)
 {
-    minimised = !shown;
-    platform::QueueHostMessage(WM_ACTIVATE,
-                               shown ? WA_ACTIVE : WA_INACTIVE | platform::MINIMISED_FLAG, 0);
+    Tell(pausing::NoteWindowChange(
+        windowState, shown ? pausing::WindowChange::Restored : pausing::WindowChange::Minimised));
 }
 
 void TranslateEvent(const page::Event& event)
@@ -190,6 +206,21 @@ void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
     }
 }
 
+// No frame comes while paused: the last picture stays, through the darkened palette, drawn once
+// until the next frame.
+void ShowPausedPicture()
+{
+    if (pausedPictureShown || !canvas.view.drawnValid) {
+        return;
+    }
+    const std::vector<BYTE> last = canvas.view.drawn;
+    // The view keeps the palette as the canvas takes it, red and blue traded: traded back first.
+    const auto gamePalette = CanvasPalette(canvas.view.drawnPalette.data());
+    DrawFrame({last.data(), canvas.width, canvas.height, canvas.width},
+              pausing::DimPalette(gamePalette.data()).data());
+    pausedPictureShown = true;
+}
+
 // The shared pacing rule gives the slot; the game's Sleep after the flip then wakes it on the
 // slot's animation frame, where what it draws is shown in that same frame.
 void WaitForFrameSlot()
@@ -221,7 +252,7 @@ std::span<const platform::LinkedResource> ModuleResources()
 bool OpenWindow(const char* title, int, int)
 {
     pageOpen = page::Open(title);
-    minimised = false;
+    windowState = {};
     return pageOpen;
 }
 
@@ -250,15 +281,18 @@ void PumpEvents()
         TranslateEvent(event);
     }
     TranslatePadButtons();
-    // A hidden game has nothing to draw: waiting here gives the browser its turn.
-    if (minimised) {
+    // A hidden or paused game has nothing to draw: waiting here gives the browser its turn.
+    if (pausing::GameWaits(windowState)) {
+        if (windowState.paused) {
+            ShowPausedPicture();
+        }
         emscripten_sleep(MINIMISED_WAIT_MILLISECONDS);
     }
 }
 
 bool IsKeyDown(int virtualKey)
 {
-    if (!pageOpen) {
+    if (!pageOpen || pausing::IsPauseKey(virtualKey)) {
         return false;
     }
     for (int usage = 0; usage < USAGE_COUNT; ++usage) {
@@ -312,6 +346,7 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
             SizeCanvas(width, height);
         }
         DrawFrame(picture, palette);
+        pausedPictureShown = false;
     }
     if (screenshotWanted) {
         screenshotWanted = false;

@@ -6,7 +6,7 @@ mergeInto(LibraryManager.library, {
         // KeyboardEvent.code to the key's USB HID usage, for the keys the game knows.
         USAGES: (function () {
             var usages = {
-                Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, PrintScreen: 70,
+                Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, PrintScreen: 70, Pause: 72,
                 ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumpadEnter: 88,
                 ControlLeft: 224, ShiftLeft: 225, AltLeft: 226,
                 ControlRight: 228, ShiftRight: 229, AltRight: 230,

@@ -33,7 +33,7 @@ CHROMIUM_OPTIONS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first
 KEYS = {
     'Space': (' ', 32), 'ArrowLeft': ('ArrowLeft', 37), 'ArrowRight': ('ArrowRight', 39),
     'ArrowUp': ('ArrowUp', 38), 'ArrowDown': ('ArrowDown', 40), 'Escape': ('Escape', 27),
-    'F12': ('F12', 123), 'PrintScreen': ('PrintScreen', 44), 'KeyF': ('f', 70),
+    'F12': ('F12', 123), 'PrintScreen': ('PrintScreen', 44), 'KeyF': ('f', 70), 'KeyP': ('p', 80),
     'Enter': ('Enter', 13),
 }
 LOAD_DEADLINE = 30

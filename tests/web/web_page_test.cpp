@@ -42,6 +42,9 @@ constexpr int PAD_BACK = 8;
 constexpr double RESTING_STICK = 0.2;
 constexpr double PUSHED_STICK = 0.9;
 constexpr milliseconds STICK_TIME{300};
+// A point of the field that no sprite or text covers early in a game.
+constexpr int DIM_PROBE_X = 600;
+constexpr int DIM_PROBE_Y = 400;
 // After the end the picture stands still: two looks this far apart show the same.
 constexpr milliseconds STILL_GAP{300};
 constexpr Rgb DARK{0, 0, 0};
@@ -321,6 +324,45 @@ TEST_F(WebPage, SwitchingTabsPausesTheGame)
         END_DEADLINE);
     EXPECT_TRUE(goesOn) << "the game did not go on once the page was back"
                         << Evidence(lastLook.picture);
+}
+
+// P pauses as on the desktop: the picture stays, darkened, the enemies stand still; P again
+// goes on.
+TEST_F(WebPage, PausePausesAndGoesOn)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    auto firstEnemy = [&](const Image& p) -> std::optional<Box> {
+        auto enemies = Enemies(p, *back);
+        if (!LooksLikePlay(p) || enemies.size() != 1) return std::nullopt;
+        return enemies.front();
+    };
+    std::optional<Look> playing;
+    for (int tap = 0; tap < START_TAPS && !playing; ++tap) {
+        session->Tap("Space", KEY_TAP);
+        playing =
+            LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, START_TAP_WAIT);
+    }
+    ASSERT_TRUE(playing) << "Space started no game" << Evidence(lastLook.picture);
+    ASSERT_TRUE(session->Tap("KeyP", KEY_TAP)) << session->LastError();
+    // Darkened: the background's field is far from its own colours.
+    auto dimmed = LookUntil(
+        [&](const Image& p) {
+            return !screen::Near(p.At(DIM_PROBE_X, DIM_PROBE_Y), back->At(DIM_PROBE_X, DIM_PROBE_Y),
+                                 COLOUR_TOLERANCE);
+        },
+        END_DEADLINE);
+    ASSERT_TRUE(dimmed) << "P did not darken the picture" << Evidence(lastLook.picture);
+    std::this_thread::sleep_for(HIDDEN_TIME);
+    Look still = session->TakeLook();
+    EXPECT_EQ(still.picture.rgb, dimmed->picture.rgb)
+        << "the paused picture changed" << Evidence(still.picture);
+    ASSERT_TRUE(session->Tap("KeyP", KEY_TAP)) << session->LastError();
+    auto goesOn =
+        LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, END_DEADLINE);
+    EXPECT_TRUE(goesOn) << "P again did not go on" << Evidence(lastLook.picture);
 }
 
 // A pad through the browser's Gamepad interface, with the desktop's mapping: A starts, the stick
