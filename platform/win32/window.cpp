@@ -6,6 +6,8 @@
 #include "platform/win32/system_window.h"
 #include "platform/win32/win32_host.h"
 
+#include <mmsystem.h>
+
 namespace {
 constexpr const char* CLASS_NAME = "TORVAK";
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
