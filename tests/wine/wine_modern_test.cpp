@@ -354,9 +354,11 @@ private:
         return std::nullopt;
     }
 
-    // Wine's drive Z: is the root of the file system.
+    // Wine's drive Z: is the root of the file system,
+    // and the C runtime ends each line it writes with a carriage return and a line feed.
     static std::string UnixPath(std::string path)
     {
+        if (path.ends_with('\r')) path.pop_back();
         if (path.rfind("Z:", 0) == 0) path.erase(0, 2);
         for (char& c : path)
             if (c == '\\') c = '/';
