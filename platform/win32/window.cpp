@@ -10,7 +10,8 @@
 
 namespace {
 constexpr const char* CLASS_NAME = "TORVAK";
-constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
+// A window menu and a minimise box, so that the minimised window can be given back.
+constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr UINT MINIMISED_WAIT_MILLISECONDS = 5;
 // The stand-in's WM_ACTIVATE: the high word says minimised; its key messages: bit 29, Alt held.
