@@ -2,10 +2,13 @@
 // program of the window subsystem can show them, then WinMain as on Linux.
 #include <string>
 
-#include "app/main_window.h"
 #include "platform/kernel.h"
 #include "platform/start_options.h"
 #include "platform/win32/win32_host.h"
+
+// The game's own (app/main_window.h), declared here because the platform includes nothing of the
+// game's rooms.
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showState);
 
 namespace {
 constexpr int EXIT_USAGE = 2;
@@ -24,8 +27,8 @@ int main(int argc, char** argv)
             win32_host::ShowText(CAPTION, "torvak " TORVAK_VERSION "\n");
             return 0;
         case platform::StartAction::Refuse:
-            win32_host::ShowText(CAPTION, ("torvak: unknown option '" + options.refused +
-                                           "'\n\n" + platform::HELP_TEXT)
+            win32_host::ShowText(CAPTION, ("torvak: unknown option '" + options.refused + "'\n\n" +
+                                           platform::HELP_TEXT)
                                               .c_str());
             return EXIT_USAGE;
         case platform::StartAction::Play:

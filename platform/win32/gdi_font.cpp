@@ -44,8 +44,8 @@ HDC MeasuringContext()
 
 std::wstring Wide(const std::string& text)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(length > 0 ? length : 0, L'\0');
     if (length > 0) {
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
@@ -70,8 +70,8 @@ std::string Narrow(const std::wstring& text)
 HFONT CreateFor(const FaceRequest& request, const std::string& family)
 {
     LOGFONTW font = {};
-    font.lfHeight = request.measure == font_backend::Measure::Cell ? request.pixels
-                                                                     : -request.pixels;
+    font.lfHeight =
+        request.measure == font_backend::Measure::Cell ? request.pixels : -request.pixels;
     font.lfWeight = FW_NORMAL;
     font.lfItalic = request.italic ? TRUE : FALSE;
     font.lfCharSet = request.japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
@@ -101,7 +101,8 @@ HFONT BestFont(const FaceRequest& request)
     for (const std::string& family : request.families) {
         HFONT font = CreateFor(request, family);
         TEXTMETRICW metrics;
-        if (font != nullptr && _wcsicmp(ChosenFace(font, metrics).c_str(), Wide(family).c_str()) == 0) {
+        if (font != nullptr &&
+            _wcsicmp(ChosenFace(font, metrics).c_str(), Wide(family).c_str()) == 0) {
             return font;
         }
         DeleteObject(font);
@@ -182,9 +183,8 @@ GlyphMask DrawCharacter(Face& face, char32_t character)
     const UINT code = static_cast<UINT>(character);
     const DWORD size = GetGlyphOutlineW(dc, code, GGO_BITMAP, &metrics, 0, nullptr, &identity);
     std::vector<BYTE> bits(size == GDI_ERROR ? 0 : size);
-    if (size == GDI_ERROR ||
-        (size > 0 && GetGlyphOutlineW(dc, code, GGO_BITMAP, &metrics, size, bits.data(),
-                                      &identity) == GDI_ERROR)) {
+    if (size == GDI_ERROR || (size > 0 && GetGlyphOutlineW(dc, code, GGO_BITMAP, &metrics, size,
+                                                           bits.data(), &identity) == GDI_ERROR)) {
         SelectObject(dc, previous);
         return mask;
     }

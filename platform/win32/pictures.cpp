@@ -78,7 +78,8 @@ HRESULT Encode(IStream* stream, const std::uint8_t* pixels, int width, int heigh
                        WICColor{colour[2]};
     }
     WICPixelFormatGUID format = GUID_WICPixelFormat8bppIndexed;
-    if (SUCCEEDED(result)) result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+    if (SUCCEEDED(result))
+        result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
     if (SUCCEEDED(result)) result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
     if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame, &options);
     if (SUCCEEDED(result)) result = frame->Initialize(options.object);

@@ -42,8 +42,8 @@ void LayOut(int width, int height, const platform::Picture& picture)
     screen.pictureWidth = picture.width;
     screen.pictureHeight = picture.height;
     const layout::Place place = layout::PlacePicture(width, height, picture.width, picture.height);
-    screen.pixels = win32_host::MakeCanvas({place.x, place.y, place.width, place.height},
-                                           screen.pitch);
+    screen.pixels =
+        win32_host::MakeCanvas({place.x, place.y, place.width, place.height}, screen.pitch);
     platform::SizePictureView(screen.view, picture.width, picture.height, place.width,
                               place.height);
 }
@@ -64,9 +64,8 @@ screenshot::WriteResult WriteWithSystem(const std::string& path, const platform:
 {
     static_assert(sizeof(PALETTEENTRY) == 4, "red, green, blue, flags: the writer's layout");
     std::string reason;
-    switch (win32_host::WritePng(path, picture.pixels, picture.width, picture.height,
-                                 picture.pitch, reinterpret_cast<const std::uint8_t*>(palette),
-                                 reason)) {
+    switch (win32_host::WritePng(path, picture.pixels, picture.width, picture.height, picture.pitch,
+                                 reinterpret_cast<const std::uint8_t*>(palette), reason)) {
         case win32_host::WriteOutcome::Saved:
             return {screenshot::Outcome::Saved, {}};
         case win32_host::WriteOutcome::NameTaken:

@@ -297,9 +297,8 @@ void ShowText(const char* caption, const char* text)
     // to read standard output, and cmd.exe does not wait for it, so its prompt would run into the
     // text. Only output that goes to a pipe or a file is written there.
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    const DWORD kind = output == nullptr || output == INVALID_HANDLE_VALUE
-                           ? FILE_TYPE_UNKNOWN
-                           : GetFileType(output);
+    const DWORD kind = output == nullptr || output == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN
+                                                                           : GetFileType(output);
     if (kind == FILE_TYPE_DISK || kind == FILE_TYPE_PIPE) {
         DWORD written = 0;
         WriteFile(output, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);

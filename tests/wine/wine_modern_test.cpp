@@ -268,8 +268,10 @@ public:
                                      Quoted(file));
         EXPECT_EQ(kind.output, std::to_string(PNG_PALETTE_TYPE) + " 640 480");
         auto pixels = runs::RunCommand("convert " + Quoted(file) + " -depth 8 rgb:-");
-        ASSERT_EQ(pixels.output.size(), std::size_t{screen::PICTURE_WIDTH * screen::PICTURE_HEIGHT * 3});
-        Image saved{screen::PICTURE_WIDTH, screen::PICTURE_HEIGHT,
+        ASSERT_EQ(pixels.output.size(),
+                  std::size_t{screen::PICTURE_WIDTH * screen::PICTURE_HEIGHT * 3});
+        Image saved{screen::PICTURE_WIDTH,
+                    screen::PICTURE_HEIGHT,
                     {pixels.output.begin(), pixels.output.end()}};
         std::string first;
         EXPECT_EQ(CountDifferences(saved, title, WHOLE_PICTURE, first), 0)
@@ -300,13 +302,13 @@ public:
         });
         ASSERT_TRUE(whole) << "not full screen again after the second Alt+Enter";
         game.PlaceAt(screen::PlacePicture(0, 0, DESKTOP_WIDTH, DESKTOP_HEIGHT));
-        auto back = playscreen::LookUntil(
-            [&] { return game.TakeLook(); },
-            [&](const Image& p) {
-                std::string first;
-                return CountDifferences(p, title, WHOLE_PICTURE, first) == 0;
-            },
-            SWITCH_DEADLINE);
+        auto back =
+            playscreen::LookUntil([&] { return game.TakeLook(); },
+                                  [&](const Image& p) {
+                                      std::string first;
+                                      return CountDifferences(p, title, WHOLE_PICTURE, first) == 0;
+                                  },
+                                  SWITCH_DEADLINE);
         EXPECT_TRUE(back) << "the title is not back full screen";
     }
 
@@ -344,8 +346,8 @@ private:
                     screen::Placement at{static_cast<double>(frame.left + dx),
                                          static_cast<double>(frame.top + dy), 1};
                     std::string first;
-                    if (CountDifferences(screen::ExtractPicture(*grabbed, at), title,
-                                         WHOLE_PICTURE, first) == 0)
+                    if (CountDifferences(screen::ExtractPicture(*grabbed, at), title, WHOLE_PICTURE,
+                                         first) == 0)
                         return at;
                 }
             }
@@ -452,10 +454,10 @@ TEST_F(WineModernTest, DamagedCharFileShowsTheBoxAndEndsWithCode1)
     ASSERT_TRUE(program->Started());
 
     runs::TestDirectory probeDirectory("torvak_wine_modern_probe_");
-    auto probe = runs::Child::Start(
-        {WINE, std::string(TORVAK_WINDOWS_BUILD) + "/message_box_probe.exe",
-         playscreen::WINDOW_TITLE},
-        probeDirectory.Path(), winegame::WineEnvironment());
+    auto probe =
+        runs::Child::Start({WINE, std::string(TORVAK_WINDOWS_BUILD) + "/message_box_probe.exe",
+                            playscreen::WINDOW_TITLE},
+                           probeDirectory.Path(), winegame::WineEnvironment());
     auto probed = probe.WaitForExit(BOX_DEADLINE);
     ASSERT_TRUE(probed) << "the probe found no box in time";
     ASSERT_EQ(*probed, 0) << "no message box captioned TORVAK";
