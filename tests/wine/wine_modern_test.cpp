@@ -188,9 +188,9 @@ public:
 // The playthrough's own steps of the modern build, around the shared ones.
 class ModernSteps {
 public:
-    ModernSteps(xsession::Session& session, ModernWineGame& game, playsteps::PlaySteps& play,
-                std::string folder)
-        : session(session), game(game), play(play), folder(std::move(folder))
+    // `folder` keeps the screenshots of failed checks.
+    ModernSteps(xsession::Session& session, ModernWineGame& game, std::string folder)
+        : session(session), game(game), folder(std::move(folder))
     {
         strings = screen::ReadArt("STRINGS").value_or(screen::Bitmap{});
     }
@@ -244,7 +244,7 @@ public:
     }
 
     // Print Screen: a new 8-bit indexed PNG in the Pictures folder, the picture exactly.
-    void CheckPrintScreen()
+    void CheckPrintScreen(const std::string& pictures)
     {
         const std::size_t before = game.StandardError().size();
         ASSERT_TRUE(session.TapKey("Print", KEY_TAP));
@@ -263,7 +263,7 @@ public:
         ASSERT_FALSE(path.empty()) << "no screenshot saved; standard error:\n"
                                    << game.StandardError().substr(before);
         const std::string file = UnixPath(path);
-        ASSERT_EQ(fs::path(file).parent_path(), fs::path(PicturesFolder())) << path;
+        ASSERT_EQ(fs::path(file).parent_path(), fs::path(pictures)) << path;
         auto kind = runs::RunCommand("identify -format '%[png:IHDR.color-type-orig] %w %h' " +
                                      Quoted(file));
         EXPECT_EQ(kind.output, std::to_string(PNG_PALETTE_TYPE) + " 640 480");
@@ -311,8 +311,6 @@ public:
                                   SWITCH_DEADLINE);
         EXPECT_TRUE(back) << "the title is not back full screen";
     }
-
-    std::string PicturesFolder() const { return folder + "/pictures"; }
 
 private:
     void AltEnter()
@@ -369,7 +367,6 @@ private:
 
     xsession::Session& session;
     ModernWineGame& game;
-    playsteps::PlaySteps& play;
     std::string folder;
     screen::Bitmap strings;
     Image linuxTitle;
@@ -384,12 +381,13 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
     playsteps::PlaySteps play(game, shots);
     play.LoadArt();
     if (HasFatalFailure()) return;
-    ModernSteps modern(*session, game, play, directory->Path());
-    fs::create_directories(modern.PicturesFolder());
+    ModernSteps modern(*session, game, shots);
+    const std::string pictures = directory->Path() + "/pictures";
+    fs::create_directories(pictures);
     // Print Screen's folder is the test's own; Wine's default is the user's home.
-    auto set = runs::RunCommand("wine reg add " + Quoted(PICTURES_KEY) + " /v " +
-                                Quoted(PICTURES_VALUE) + " /t REG_EXPAND_SZ /d " +
-                                Quoted("Z:" + modern.PicturesFolder()) + " /f >/dev/null 2>&1");
+    auto set =
+        runs::RunCommand("wine reg add " + Quoted(PICTURES_KEY) + " /v " + Quoted(PICTURES_VALUE) +
+                         " /t REG_EXPAND_SZ /d " + Quoted("Z:" + pictures) + " /f >/dev/null 2>&1");
     ASSERT_EQ(set.status, 0);
     play.Run({
         {"the Linux build's title", [&] { modern.TakeLinuxTitle(); }},
@@ -397,7 +395,7 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
         {"the title", [&] { play.CheckTitle(); }},
         {"the desktop keeps its mode on the title", [&] { modern.CheckDesktopKeepsItsMode(); }},
         {"twice the Linux build's title", [&] { modern.CheckTwiceTheLinuxTitle(); }},
-        {"Print Screen saves the picture", [&] { modern.CheckPrintScreen(); }},
+        {"Print Screen saves the picture", [&] { modern.CheckPrintScreen(pictures); }},
         {"Alt+Enter to a window and back", [&] { modern.SwitchToWindowAndBack(); }},
         {"Space starts a game", [&] { play.StartGame(); }},
         {"the desktop keeps its mode in play", [&] { modern.CheckDesktopKeepsItsMode(); }},
