@@ -1,5 +1,6 @@
 // The process entry: reads the few options of the Linux build, then hands over to WinMain with
 // the program's module and a normal show state.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,43 +9,42 @@
 #include "platform/start_options.h"
 
 namespace {
+constexpr int EXIT_UNWRITTEN = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr const char* USAGE =
-    "Usage: torvak [--window | --help | --version]\n"
-    "\n"
-    "  --window   start in a 640x480 window instead of full screen\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
-    "\n"
-    "Keys:\n"
-    "  Space          start a game on the title; fire in play\n"
-    "  Left, Right    move\n"
-    "  Escape, F12    quit\n"
-    "  Alt+Enter      switch between full screen and a window\n"
-    "  Print Screen   save the picture as a PNG in your pictures folder\n"
-    "\n"
-    "Gamepad: D-pad or left stick move, A or Start is Space, Back quits.\n";
+// --help and --version: an answer that never reached its reader (a full disk, a closed pipe) is
+// a failure, said on standard error.
+int Answer(const char* text)
+{
+    errno = 0;
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "torvak: cannot write to standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return EXIT_UNWRITTEN;
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    for (int argument = 1; argument < argc; ++argument) {
-        const char* option = argv[argument];
-        if (std::strcmp(option, "--help") == 0) {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
-        if (std::strcmp(option, "--version") == 0) {
-            std::puts("torvak " TORVAK_VERSION);
-            return 0;
-        }
-        if (std::strcmp(option, "--window") == 0) {
-            platform::StartInWindow();
-            continue;
-        }
-        std::fprintf(stderr, "torvak: unknown option '%s'\n\n%s", option, USAGE);
-        return EXIT_USAGE;
+    const std::size_t arguments = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+    const platform::StartOptions options = platform::ReadCommandLine({argv + 1, arguments});
+    switch (options.action) {
+        case platform::StartAction::ShowHelp:
+            return Answer(platform::HELP_TEXT);
+        case platform::StartAction::ShowVersion:
+            return Answer("torvak " TORVAK_VERSION "\n");
+        case platform::StartAction::Refuse:
+            std::fprintf(stderr, "torvak: unknown option '%s'\n\n%s", options.refused.c_str(),
+                         platform::HELP_TEXT);
+            return EXIT_USAGE;
+        case platform::StartAction::Play:
+            break;
+    }
+    if (options.inWindow) {
+        platform::StartInWindow();
     }
     char noCommandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, noCommandLine, SW_SHOWNORMAL);

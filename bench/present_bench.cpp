@@ -1,5 +1,6 @@
 // The CPU cost of showing one frame, beside a plain copy of its bytes and SDL's own 8-to-32 blit,
-// and of stretching it to a 1920x1080 screen, beside SDL's own linear stretch.
+// each row converter alone on the same frame, and the cost of stretching it to a 1920x1080 screen,
+// beside SDL's own linear stretch.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "platform/picture_rows.h"
 
 namespace {
 // The one display mode's picture.
@@ -16,6 +18,7 @@ constexpr int PIXEL_COUNT = PICTURE_WIDTH * PICTURE_HEIGHT;
 constexpr int DEST_PITCH = PICTURE_WIDTH * sizeof(std::uint32_t);
 constexpr int WHOLE_PIXELS = 1;
 constexpr int PALETTE_SIZE = 256;
+constexpr std::uint32_t OPAQUE = 0xFF000000u;
 // Mixed content like a play frame: runs of background, sprite edges and scattered values.
 constexpr int RUN_LENGTH = 37;
 constexpr unsigned NOISE_MULTIPLIER = 2654435761u;
@@ -59,6 +62,46 @@ void BM_PresentFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PresentFrame);
+
+// BM_PresentFrame shows only the converter this processor picks; these show each one it can run.
+void BM_ConvertRows(benchmark::State& state, platform::RowConverter convert)
+{
+    const std::vector<BYTE> picture = MixedPicture();
+    const std::vector<PALETTEENTRY> palette = RampPalette();
+    platform::PaletteTable table;
+    for (int i = 0; i < PALETTE_SIZE; ++i) {
+        table[i] = OPAQUE | (std::uint32_t{palette[i].peRed} << 16) |
+                   (std::uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue;
+    }
+    std::vector<std::uint32_t> dest(PIXEL_COUNT);
+    for (auto _ : state) {
+        for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+            convert(picture.data() + y * PICTURE_WIDTH, table, PICTURE_WIDTH,
+                    dest.data() + y * PICTURE_WIDTH);
+        }
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+bool RegisterConverterBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_ConvertRows/plain", BM_ConvertRows,
+                                 platform::ConvertRowByLoads);
+    const struct {
+        const char* name;
+        platform::VectorPath path;
+    } paths[] = {{"BM_ConvertRows/avx2", platform::VectorPath::Avx2},
+                 {"BM_ConvertRows/avx512", platform::VectorPath::Avx512}};
+    for (const auto& path : paths) {
+        platform::RowConverter convert = platform::VectorRowConverter(path.path);
+        if (convert != nullptr) {
+            benchmark::RegisterBenchmark(path.name, BM_ConvertRows, convert);
+        }
+    }
+    return true;
+}
+const bool converterBenchmarksRegistered = RegisterConverterBenchmarks();
 
 void BM_Memcpy32BitFrame(benchmark::State& state)
 {

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/screenshot.h"
+#include "platform/sdl/screenshot_file.h"
 
 namespace {
 constexpr int WIDTH = 640;
@@ -31,7 +33,8 @@ void BM_SaveScreenshot(benchmark::State& state)
     dup2(nowhere, STDERR_FILENO);
     for (auto _ : state) {
         std::string path =
-            screenshot::SaveIn(folder, 0, {pixels.data(), WIDTH, HEIGHT, WIDTH}, palette.data());
+            screenshot::SaveIn(folder, std::tm{}, {pixels.data(), WIDTH, HEIGHT, WIDTH},
+                               palette.data(), screenshot::WritePng);
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();

@@ -28,6 +28,17 @@ constexpr int OWN_SIZE = 0;
 constexpr const char* CAPTION = "TORVAK";
 // The message text with its terminator.
 constexpr std::size_t MESSAGE_SIZE = 128;
+// As WinMain ends after a failed set-up, so that whoever started the program can tell.
+constexpr int EXIT_DISPLAY_FAILED = 1;
+
+// The window the display was taken for, for a fatal report after set-up.
+HWND displayWindow = nullptr;
+
+HRESULT SetGameDisplayMode()
+{
+    return ddraw->SetDisplayMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BITS, DEFAULT_REFRESH_RATE,
+                                 NO_MODE_FLAGS);
+}
 
 template <typename Object>
 void ReleaseObject(Object*& object)
@@ -74,8 +85,7 @@ HRESULT TakeDisplay(HWND window)
         return ReportFatalError(window, result, "SetCooperativeLevel FAILED");
     }
     OutputDebugStringA("SetCooperativeLevel OK\n");
-    result = ddraw->SetDisplayMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BITS, DEFAULT_REFRESH_RATE,
-                                   NO_MODE_FLAGS);
+    result = SetGameDisplayMode();
     if (result != S_OK) {
         return ReportFatalError(window, result, "SetDisplayMode FAILED");
     }
@@ -140,6 +150,7 @@ HRESULT LoadSheets(HWND window)
 
 HRESULT InitDirectDraw(HWND window)
 {
+    displayWindow = window;
     HRESULT result = TakeDisplay(window);
     if (result == S_OK) {
         result = MakeFlipChain(window);
@@ -149,6 +160,18 @@ HRESULT InitDirectDraw(HWND window)
     }
     if (result == S_OK) {
         result = LoadSheets(window);
+    }
+    return result;
+}
+
+// Only the set-up's own step sets the mode otherwise; this one is quiet, since it may run at any
+// frame. The window is gone after the report, so the program ends as after a failed set-up.
+HRESULT SetDisplayModeAgain()
+{
+    HRESULT result = SetGameDisplayMode();
+    if (result != S_OK) {
+        ReportFatalError(displayWindow, result, "SetDisplayMode FAILED");
+        PostQuitMessage(EXIT_DISPLAY_FAILED);
     }
     return result;
 }

@@ -22,6 +22,11 @@ constexpr COLORREF KEY_COLOUR = RGB(21, 141, 91);
 // and loads the four sheets, each step's success a debugger line. S_OK, or the failed step's code
 // after ReportFatalError, which leaves no display object and no window.
 HRESULT InitDirectDraw(HWND window);
+// RestoreSurfaces and PresentFrame, when a restore was refused for the wrong display mode
+// (another program set its own while this one was away): sets the set-up's mode again, without
+// its debugger line. S_OK, or SetDisplayMode's code after ReportFatalError with the set-up's
+// text, when no display object is left and the program ends with code 1.
+HRESULT SetDisplayModeAgain();
 // WM_DESTROY and ReportFatalError: releases the display objects there are (the back buffer with
 // its primary) and clears their pointers, all but backBuffer's; nothing when there is no
 // DirectDraw object.

@@ -3,6 +3,9 @@
 
 #include "platform/win32.h"
 
+// RunPlay, once a frame after the enemies moved and the spawn timer ran: an enemy on the playing
+// ship explodes it, the shot in flight takes a hit point from the first enemy it touches.
 void CheckCollisions();
-// Edges count: boxes that only touch overlap.
+// CheckCollisions, for each live enemy against the ship's and the shot's box. Edges count: boxes
+// that only touch overlap.
 bool RectsOverlap(const RECT& a, const RECT& b);

@@ -44,6 +44,7 @@ constexpr int PATTERN_VEER_RIGHT = 2;
 constexpr int PATTERN_VEER_LEFT = 3;
 constexpr int PATTERN_WAVE = 4;
 
+// These four keep the names the play rules are written with, constants though they are.
 constexpr RECT playField{150, 0, 630, 480};
 constexpr RECT screenRect{0, 0, 640, 480};
 constexpr RECT explosionRect{0, 256, 16, 272};
@@ -56,7 +57,23 @@ extern Actor player;
 extern Actor shot;
 extern Actor enemies[MAX_ENEMIES];
 
-// The actor's first cell in the sheet; its size is always that of the cell.
+// The tests call it to start a whole-program run afresh; nothing in the game does. Defined here,
+// so that only a test's binary holds it. The play state as at program start: all zero.
+inline void ResetPlayState()
+{
+    for (BYTE& key : keys) {
+        key = 0;
+    }
+    lastSpawnTime = 0;
+    player = Actor{};
+    shot = Actor{};
+    for (Actor& enemy : enemies) {
+        enemy = Actor{};
+    }
+}
+
+// StartPlay, SpawnEnemy and the ship's explosion: the actor's first cell in the sheet; its size
+// is always that of the cell.
 inline void SetSprite(Actor& actor, const RECT& source)
 {
     actor.srcRect = source;
@@ -64,7 +81,8 @@ inline void SetSprite(Actor& actor, const RECT& source)
     actor.height = source.bottom - source.top;
 }
 
-// The whole pixel a position falls on: truncated toward zero.
+// The sprites' blits and the collision boxes: the whole pixel a position falls on, truncated
+// toward zero.
 inline LONG WholePixel(double position)
 {
     return static_cast<LONG>(position);

@@ -12,7 +12,7 @@
 #include "game/player.h"
 #include "game/random.h"
 #include "game/scene.h"
-#include "platform/kernel.h"
+#include "platform/calendar.h"
 
 namespace {
 constexpr RECT SHIP_SRC_RECT{64, 0, 96, 32};

@@ -1,7 +1,8 @@
 // The ship and its one shot.
 #pragma once
 
-// Ship animation, movement and clamping, the end of its explosion and the game-over wait.
+// RunPlay, once a frame after the background is drawn: ship animation, movement and clamping,
+// the end of its explosion and the game-over wait, which hands over to the title.
 void UpdatePlayer();
-// Firing, flight and end of the shot.
+// RunPlay, just after UpdatePlayer: firing, flight and end of the shot.
 void UpdateShot();

@@ -8,7 +8,7 @@ constexpr std::uint32_t MULTIPLIER = 214013;
 constexpr std::uint32_t INCREMENT = 2531011;
 constexpr int RESULT_SHIFT = 16;
 
-std::uint32_t randomState = 1;
+std::uint32_t randomState = PROGRAM_START_SEED;
 }  // namespace
 
 void SeedRandom(unsigned int seed)

@@ -16,6 +16,14 @@ extern std::uint8_t scene;
 // first frame); every timed rule compares against it, modulo 2^32.
 extern DWORD now;
 
+// The tests call it to start a whole-program run afresh; nothing in the game does. Defined here,
+// so that only a test's binary holds it. The title's set-up next, on a clock at 0.
+inline void ResetSceneState()
+{
+    scene = SCENE_TITLE_INIT;
+    now = 0;
+}
+
 // The scenes' timers and the frame-rate line: whether `interval` ms have passed since `since`.
 // The unsigned difference keeps the test right across the clock's wrap.
 inline bool Elapsed(DWORD since, DWORD interval)

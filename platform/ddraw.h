@@ -144,6 +144,9 @@ public:
     // DDERR_INVALIDMODE.
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
                            DWORD flags);
+    // The display's restore, before it sets the mode again: DDERR_NOEXCLUSIVEMODE while the
+    // program is not in front (the display's primary cannot be restored), else S_OK.
+    HRESULT TestCooperativeLevel();
     // InitDirectDraw, DDLoadBitmap: a primary with one back buffer as a flip chain (the last one
     // made is the display's), or an off-screen plain surface of 1 to 16384 pixels a side.
     HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface, void* outer);

@@ -1,20 +1,24 @@
-// What the tests may learn about the faces behind fonts: the family chosen and the cell's size.
+// Text drawn in one palette index onto 8-bit pixels: TextOutA's painting, apart from its device
+// context.
 #pragma once
 
-#include <string>
-
-#include "platform/gdi_objects.h"
+#include "platform/font_faces.h"
+#include "platform/win32.h"
 
 namespace platform {
-struct FontFaceFacts {
-    std::string family;    // empty when no face could be opened
-    int cellHeight = 0;    // ascent plus descent in pixels, as Windows measures the cell
-    int ascent = 0;        // from the cell's top to the baseline, in pixels
-    bool oblique = false;  // slanted by a transform because the family has no italic of its own
+// Where text goes: width x height pixels in rows `pitch` bytes apart, written in one index.
+struct TextTarget {
+    BYTE* pixels;
+    int width;
+    int height;
+    int pitch;
+    BYTE colourIndex;
 };
 
-// Tests: the face that fontconfig chose for a font, at the font's size.
-FontFaceFacts DescribeFontFace(const FontFace* face);
-// Tests: faces opened so far in the run; it stops growing once every face in use is open.
-int OpenFaceCount();
+// TextOutA, and the headless host's DrawFontText: Shift-JIS text in the face with the top of its
+// cell at y, clipped to the target. Relies on `text` holding `length` bytes.
+void DrawFaceText(FontFace& face, const TextTarget& target, int x, int y, const char* text,
+                  int length);
+// What a font draws with: its own face, or the default one (null when neither can be opened).
+FontFace* FaceToDraw(const Font* font);
 }  // namespace platform

@@ -1,17 +1,31 @@
-// Game controllers for the SDL host: each pad's D-pad, left stick and buttons read as the keys
-// the game polls, so a pad plays like the keyboard.
+// Game controllers for every host: a pad's D-pad, left stick and buttons read as the keys the
+// game polls, so a pad plays like the keyboard. Hosts read their pads (SDL's game controllers,
+// XInput, the browser's Gamepad API) into a PadState and ask these two questions.
 #pragma once
 
-#include <SDL.h>
+#include "platform/user.h"
 
 namespace gamepads {
-// The SDL host's OpenWindow: starts SDL's game-controller layer. Pads already plugged in arrive
-// as added-device events, like those plugged in later. Without the layer there are no pads.
-void Start();
-// The SDL host's event pump: opens and closes pads as they come and go, and queues a button's
-// key as WM_KEYDOWN and WM_KEYUP, as a key press would. False for events that are not a pad's.
-bool HandleEvent(const SDL_Event& event);
-// GetAsyncKeyState through the host: whether any open pad holds an input that reads as
-// `virtualKey` now. Relies on SDL's state being pumped first, as the host's key read does.
-bool Holds(int virtualKey);
+// The buttons the game has a use for, by their place on a standard pad.
+enum class Button { DpadLeft, DpadRight, A, Start, Back };
+constexpr int BUTTON_COUNT = static_cast<int>(Button::Back) + 1;
+
+// One pad at one moment.
+struct PadState {
+    bool held[BUTTON_COUNT];  // indexed by Button
+    float stickX;             // the left stick's sideways travel: -1 full left to 1 full right
+};
+
+// GetAsyncKeyState through the host: whether this pad holds an input that reads as
+// `virtualKey` now. The D-pad and the stick past its dead zone move; A and Start are Space.
+bool Holds(const PadState& pad, int virtualKey);
+
+// A key message, as a key press queues it.
+struct KeyMessage {
+    UINT message;  // WM_KEYDOWN or WM_KEYUP
+    WPARAM virtualKey;
+};
+// The host, when a button goes down or up: the message to queue, so that Back quits as Escape
+// does, at the press.
+KeyMessage MessageFor(Button button, bool pressed);
 }  // namespace gamepads

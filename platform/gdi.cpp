@@ -13,12 +13,17 @@
 #include "platform/kernel.h"
 #include "platform/surface.h"
 
-namespace {
-constexpr UINT LOAD_FLAGS_ALLOWED = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
-constexpr LONG BITMAP_BITS_PER_PIXEL = 8;
-
+namespace platform {
 int liveGdiObjects = 0;
 std::vector<DeviceContext*> liveContexts;
+}  // namespace platform
+
+namespace {
+using platform::liveContexts;
+using platform::liveGdiObjects;
+
+constexpr UINT LOAD_FLAGS_ALLOWED = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
+constexpr LONG BITMAP_BITS_PER_PIXEL = 8;
 
 bool IsLiveContext(HDC context)
 {
@@ -178,11 +183,6 @@ BYTE NearestTargetIndex(const DrawingTarget& target, COLORREF colour)
 {
     return target.colours != nullptr ? NearestIndex(target.colours, colour)
                                      : NearestDisplayIndex(colour);
-}
-
-int LiveGdiObjects()
-{
-    return liveGdiObjects + static_cast<int>(liveContexts.size());
 }
 }  // namespace platform
 

@@ -6,7 +6,7 @@
 #include "platform/gdi.h"
 
 namespace platform {
-struct FontFace;  // an opened face at one size, kept for the run (font.cpp)
+struct FontFace;  // an opened face at one size, kept for the run (font_faces.h)
 struct Surface;   // surface.h
 }  // namespace platform
 
@@ -70,16 +70,13 @@ DrawingTarget TargetOf(const DeviceContext& context);
 // The index a colour is drawn with on the target: the nearest entry of its bitmap's table, or of
 // the display palette on a surface (gdi.cpp).
 BYTE NearestTargetIndex(const DrawingTarget& target, COLORREF colour);
-// Bitmaps and fonts not deleted, memory contexts not deleted, surface contexts not released
-// (gdi.cpp).
-int LiveGdiObjects();
+// Bitmaps and fonts not deleted, and the memory contexts not deleted and surface contexts not
+// released (gdi.cpp; the headless host counts them).
+extern int liveGdiObjects;
+extern std::vector<DeviceContext*> liveContexts;
 // Nearest entry of a 256-entry table: smallest squared RGB distance, lowest index on a tie
 // (gdi.cpp).
 BYTE NearestIndex(const PALETTEENTRY* table, COLORREF colour);
 // The same over the display palette; 0 before there is one (gdi.cpp).
 BYTE NearestDisplayIndex(COLORREF colour);
-// TextOutA's painting without a device context, for tests: Shift-JIS text in the font (its
-// default face when it has none) in one palette index, clipped to the target (font.cpp).
-void DrawFontText(const Font& font, BYTE colourIndex, BYTE* pixels, int width, int height,
-                  int pitch, int x, int y, const char* text, int length);
 }  // namespace platform

@@ -49,6 +49,7 @@ enum class FailurePoint {
     LockResource,
     // BltFast, Blt, Flip and Lock on a surface that is not lost: its blitter still busy.
     StillDrawing,
+    ModeChanged,  // Restore of a lost surface (asked with it) after another program set its mode
     // Restore of a lost surface: the program is not in front, so the memory cannot come back.
     RestoreLost,
 };

@@ -1,6 +1,7 @@
 // The clocks, sleeping, the calendar and debugger output, all passed to the host.
 #include "platform/kernel.h"
 
+#include "platform/calendar.h"
 #include "platform/host.h"
 
 DWORD GetTickCount()

@@ -22,8 +22,6 @@ DWORD GetTickCount();
 DWORD timeGetTime();
 // The loop, after each frame: gives up the processor for about this long.
 void Sleep(DWORD milliseconds);
-// StartPlay seeds its generator with it: calendar time in whole seconds.
-std::int64_t GetCalendarSeconds();
 // Set-up lines and the bitmap utilities' troubles: the text, unchanged, to standard error.
 void OutputDebugStringA(const char* text);
 

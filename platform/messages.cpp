@@ -9,50 +9,36 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/reset.h"
+#include "platform/message_state.h"
 #include "platform/user.h"
 
-struct Window {
-    WNDPROC procedure;
-};
 struct IconObject {};
-struct CursorObject {};
 struct BrushObject {};
 
+namespace platform {
+CursorObject arrowCursor;
+MessageState messageState;
+}  // namespace platform
+
 namespace {
+using platform::arrowCursor;
+using platform::messageState;
+using platform::WindowClass;
+
 // wsprintfA writes at most this many characters before the terminator, as on Windows.
 constexpr std::size_t WSPRINTF_LIMIT = 1024;
 
-struct WindowClass {
-    std::string name;
-    WNDPROC procedure;
-};
-
-std::vector<WindowClass> classes;
-// Every window made since the last reset stays here, so a stale handle never names a new window.
-std::deque<Window> windows;
-HWND currentWindow = nullptr;
-HWND focusWindow = nullptr;
-bool windowVisible = false;
-bool destroying = false;
-
-std::deque<MSG> queue;
-bool quitPending = false;
-int quitCode = 0;
-
 IconObject applicationIcon;
-CursorObject arrowCursor;
 BrushObject whiteBrush;
-HCURSOR currentCursor = &arrowCursor;
 
 bool IsLiveWindow(HWND window)
 {
-    return window != nullptr && window == currentWindow;
+    return window != nullptr && window == messageState.currentWindow;
 }
 
 const WindowClass* FindClass(const char* name)
 {
-    for (const WindowClass& windowClass : classes) {
+    for (const WindowClass& windowClass : messageState.classes) {
         if (windowClass.name == name) {
             return &windowClass;
         }
@@ -81,25 +67,26 @@ WPARAM ActivationFor(int showState)
 // A window's messages outlive it in the queue; they are dropped here, never delivered.
 void DropMessagesOfDeadWindows()
 {
-    while (!queue.empty() && queue.front().hwnd != nullptr && !IsLiveWindow(queue.front().hwnd)) {
-        queue.pop_front();
+    while (!messageState.queue.empty() && messageState.queue.front().hwnd != nullptr &&
+           !IsLiveWindow(messageState.queue.front().hwnd)) {
+        messageState.queue.pop_front();
     }
 }
 
 bool MessageWaiting()
 {
     DropMessagesOfDeadWindows();
-    return !queue.empty() || quitPending;
+    return !messageState.queue.empty() || messageState.quitPending;
 }
 
 MSG QuitMessage()
 {
-    return MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0};
+    return MSG{nullptr, WM_QUIT, static_cast<WPARAM>(messageState.quitCode), 0};
 }
 
 void Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    queue.push_back(MSG{window, message, wParam, lParam});
+    messageState.queue.push_back(MSG{window, message, wParam, lParam});
 }
 }  // namespace
 
@@ -110,22 +97,22 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass)
         host::MadeFailure(host::FailurePoint::RegisterClassA, nullptr, nullptr)) {
         return 0;
     }
-    classes.push_back({windowClass->lpszClassName, windowClass->lpfnWndProc});
-    return static_cast<ATOM>(classes.size());
+    messageState.classes.push_back({windowClass->lpszClassName, windowClass->lpfnWndProc});
+    return static_cast<ATOM>(messageState.classes.size());
 }
 
 HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int, int, int width,
                      int height, HWND, HMENU, HINSTANCE, void*)
 {
     const WindowClass* windowClass = className == nullptr ? nullptr : FindClass(className);
-    if (windowClass == nullptr || currentWindow != nullptr ||
+    if (windowClass == nullptr || messageState.currentWindow != nullptr ||
         host::MadeFailure(host::FailurePoint::CreateWindowExA, nullptr, nullptr) ||
         !host::OpenWindow(title == nullptr ? "" : title, width, height)) {
         return nullptr;
     }
-    windows.push_back(Window{windowClass->procedure});
-    currentWindow = &windows.back();
-    return currentWindow;
+    messageState.windows.push_back(Window{windowClass->procedure});
+    messageState.currentWindow = &messageState.windows.back();
+    return messageState.currentWindow;
 }
 
 BOOL ShowWindow(HWND window, int showState)
@@ -133,13 +120,13 @@ BOOL ShowWindow(HWND window, int showState)
     if (!IsLiveWindow(window)) {
         return FALSE;
     }
-    BOOL wasVisible = windowVisible ? TRUE : FALSE;
+    BOOL wasVisible = messageState.windowVisible ? TRUE : FALSE;
     if (showState == SW_HIDE) {
-        windowVisible = false;
+        messageState.windowVisible = false;
         return wasVisible;
     }
     host::ShowWindow();
-    windowVisible = true;
+    messageState.windowVisible = true;
     SendToWindow(window, WM_ACTIVATE, ActivationFor(showState), 0);
     return wasVisible;
 }
@@ -154,23 +141,23 @@ HWND SetFocus(HWND window)
     if (!IsLiveWindow(window)) {
         return nullptr;
     }
-    HWND previous = focusWindow;
-    focusWindow = window;
+    HWND previous = messageState.focusWindow;
+    messageState.focusWindow = window;
     return previous;
 }
 
 BOOL DestroyWindow(HWND window)
 {
-    if (!IsLiveWindow(window) || destroying) {
+    if (!IsLiveWindow(window) || messageState.destroying) {
         return FALSE;
     }
-    destroying = true;
+    messageState.destroying = true;
     SendToWindow(window, WM_DESTROY, 0, 0);
     host::CloseWindow();
-    currentWindow = nullptr;
-    focusWindow = nullptr;
-    windowVisible = false;
-    destroying = false;
+    messageState.currentWindow = nullptr;
+    messageState.focusWindow = nullptr;
+    messageState.windowVisible = false;
+    messageState.destroying = false;
     return TRUE;
 }
 
@@ -183,7 +170,7 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT)
         return FALSE;
     }
     if (message != nullptr) {
-        *message = queue.empty() ? QuitMessage() : queue.front();
+        *message = messageState.queue.empty() ? QuitMessage() : messageState.queue.front();
     }
     return TRUE;
 }
@@ -194,11 +181,11 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
         host::PumpEvents();
     }
     MSG next = QuitMessage();
-    if (!queue.empty()) {
-        next = queue.front();
-        queue.pop_front();
+    if (!messageState.queue.empty()) {
+        next = messageState.queue.front();
+        messageState.queue.pop_front();
     } else {
-        quitPending = false;
+        messageState.quitPending = false;
     }
     if (message != nullptr) {
         *message = next;
@@ -230,8 +217,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 void PostQuitMessage(int exitCode)
 {
-    quitPending = true;
-    quitCode = exitCode;
+    messageState.quitPending = true;
+    messageState.quitCode = exitCode;
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -249,8 +236,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    HCURSOR previous = currentCursor;
-    currentCursor = cursor;
+    HCURSOR previous = messageState.currentCursor;
+    messageState.currentCursor = cursor;
     host::ShowPointer(cursor != nullptr);
     return previous;
 }
@@ -302,32 +289,18 @@ int wsprintfA(char* buffer, const char* format, ...)
 namespace platform {
 void QueueHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (currentWindow != nullptr) {
-        Enqueue(currentWindow, message, wParam, lParam);
+    if (messageState.currentWindow != nullptr) {
+        Enqueue(messageState.currentWindow, message, wParam, lParam);
     }
 }
 
 bool CursorMessageWaiting()
 {
-    for (const MSG& message : queue) {
+    for (const MSG& message : messageState.queue) {
         if (message.message == WM_SETCURSOR && IsLiveWindow(message.hwnd)) {
             return true;
         }
     }
     return false;
-}
-
-void ResetMessages()
-{
-    classes.clear();
-    windows.clear();
-    currentWindow = nullptr;
-    focusWindow = nullptr;
-    windowVisible = false;
-    destroying = false;
-    queue.clear();
-    quitPending = false;
-    quitCode = 0;
-    currentCursor = &arrowCursor;
 }
 }  // namespace platform

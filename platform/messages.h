@@ -1,7 +1,10 @@
-// The message queue's entry for the hosts.
+// The message queue's entry for the hosts, and the Alt bit of the key messages they queue.
 #pragma once
 
 #include "platform/user.h"
+
+// Bit 29 of a key message's lParam: Alt was held (Windows' KF_ALTDOWN, read in the high word).
+constexpr LPARAM KF_ALTDOWN_LPARAM = LPARAM{1} << 29;
 
 namespace platform {
 // In WM_ACTIVATE's wParam, the high word that says the window is minimised.

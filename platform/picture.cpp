@@ -25,6 +25,7 @@ void ConvertRowByLoads(const BYTE* source, const PaletteTable& table, int count,
 
 namespace {
 constexpr std::uint32_t OPAQUE = 0xFF000000u;
+}  // namespace
 
 PaletteTable BuildTable(const PALETTEENTRY* palette)
 {
@@ -35,6 +36,8 @@ PaletteTable BuildTable(const PALETTEENTRY* palette)
     }
     return table;
 }
+
+namespace {
 
 #if defined(__x86_64__)
 // The whole table fits in sixteen 512-bit registers. Each two-register permute looks up 32
@@ -81,12 +84,54 @@ __attribute__((target("avx512f"))) void ConvertRowByPermutes(const BYTE* source,
     }
     ConvertRowByLoads(source + vectorEnd, table, count - vectorEnd, dest + vectorEnd);
 }
+
+// Most processors stop at AVX2, whose registers cannot hold the table and whose gathers are
+// slower than single loads: each entry is loaded straight into its place in a vector instead, so
+// that eight pixels go out in one store.
+constexpr int INSERT_LANES = 8;
+constexpr int INDEX_BITS = 8;
+constexpr std::uint64_t INDEX_MASK = 0xFF;
+constexpr int HALF_BITS = 32;
+
+int Entry(const PaletteTable& table, std::uint64_t indices, int place)
+{
+    return static_cast<int>(table[(indices >> (place * INDEX_BITS)) & INDEX_MASK]);
+}
+
+// The entries of the four indices in the low bytes of `indices`, the first lowest.
+__attribute__((target("avx2"))) __m128i LookUpFour(const PaletteTable& table, std::uint64_t indices)
+{
+    __m128i found = _mm_cvtsi32_si128(Entry(table, indices, 0));
+    found = _mm_insert_epi32(found, Entry(table, indices, 1), 1);
+    found = _mm_insert_epi32(found, Entry(table, indices, 2), 2);
+    return _mm_insert_epi32(found, Entry(table, indices, 3), 3);
+}
+
+__attribute__((target("avx2"))) void ConvertRowByInserts(const BYTE* source,
+                                                         const PaletteTable& table, int count,
+                                                         std::uint32_t* dest)
+{
+    const int vectorEnd = count - count % INSERT_LANES;
+    for (int x = 0; x < vectorEnd; x += INSERT_LANES) {
+        std::uint64_t indices;
+        std::memcpy(&indices, source + x, sizeof(indices));
+        const __m128i low = LookUpFour(table, indices);
+        const __m128i high = LookUpFour(table, indices >> HALF_BITS);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), _mm256_set_m128i(high, low));
+    }
+    ConvertRowByLoads(source + vectorEnd, table, count - vectorEnd, dest + vectorEnd);
+}
 #endif
 
 RowConverter ChooseRowConverter()
 {
-    RowConverter vector = VectorRowConverter();
-    return vector != nullptr ? vector : ConvertRowByLoads;
+    for (VectorPath path : {VectorPath::Avx512, VectorPath::Avx2}) {
+        RowConverter vector = VectorRowConverter(path);
+        if (vector != nullptr) {
+            return vector;
+        }
+    }
+    return ConvertRowByLoads;
 }
 
 const RowConverter convertRow = ChooseRowConverter();
@@ -123,13 +168,7 @@ const BYTE* RowAt(const BYTE* pixels, int pitch, int y)
     return pixels + static_cast<std::ptrdiff_t>(y) * pitch;
 }
 
-// Picture rows [top, bottom) and columns [left, right) that are drawn together.
-struct Band {
-    int top;
-    int bottom;
-    int left;
-    int right;
-};
+}  // namespace
 
 Band WholePicture(int width, int height)
 {
@@ -161,6 +200,8 @@ void ConvertBand(const BYTE* pixels, int pitch, const PaletteTable& table, int s
         }
     }
 }
+
+namespace {
 
 constexpr int WEIGHT_ONE = 256;
 constexpr std::uint32_t RED_BLUE = 0x00FF00FFu;
@@ -414,20 +455,17 @@ bool SamePalette(const PictureView& view, const PALETTEENTRY* palette)
 }
 }  // namespace
 
-RowConverter VectorRowConverter()
+RowConverter VectorRowConverter([[maybe_unused]] VectorPath path)
 {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx512f") ? ConvertRowByPermutes : nullptr;
-#else
-    return nullptr;
+    switch (path) {
+        case VectorPath::Avx512:
+            return __builtin_cpu_supports("avx512f") ? ConvertRowByPermutes : nullptr;
+        case VectorPath::Avx2:
+            return __builtin_cpu_supports("avx2") ? ConvertRowByInserts : nullptr;
+    }
 #endif
-}
-
-void ConvertPicture(const Picture& picture, const PALETTEENTRY* palette, int scale,
-                    std::uint32_t* dest, int destPitch)
-{
-    ConvertBand(picture.pixels, picture.pitch, BuildTable(palette), scale,
-                WholePicture(picture.width, picture.height), dest, destPitch);
+    return nullptr;
 }
 
 void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int width, int height)

@@ -18,7 +18,8 @@ struct Picture {
     int pitch;
 };
 
-// The presentation benchmark, as the plain whole-picture reference: writes the picture as
+// The presentation benchmark and the tests, as the plain whole-picture reference (defined in
+// platform/headless/, so the game does not carry it): writes the picture as
 // XRGB8888 pixels with X = 0xFF, each source pixel a `scale` x `scale` block, to `dest`, whose
 // rows are `destPitch` bytes apart. Relies on scale >= 1 and on dest holding width * scale by
 // height * scale pixels.

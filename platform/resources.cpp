@@ -13,20 +13,23 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
-#include "platform/reset.h"
 #include "platform/resource_table.h"
 
 struct Module {};
 
+namespace platform {
+std::set<HFILE> openFiles;
+}  // namespace platform
+
 namespace {
+using platform::openFiles;
+
 // Names below this value are integer identifiers in the name's place, not texts.
 constexpr std::uintptr_t FIRST_NAME_ADDRESS = 0x10000;
 // Each read asks for at most this much, so any count fits the POSIX call.
 constexpr UINT LARGEST_READ = 1u << 30;
 
 Module programModule;
-
-std::set<HFILE> openFiles;
 
 bool IsOwnModule(HMODULE module)
 {
@@ -174,13 +177,5 @@ std::vector<BYTE> ReadWholeFile(const char* path, std::size_t limit)
     }
     close(file);
     return data;
-}
-
-void CloseFiles()
-{
-    for (HFILE file : openFiles) {
-        close(file);
-    }
-    openFiles.clear();
 }
 }  // namespace platform

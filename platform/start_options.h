@@ -1,7 +1,27 @@
-// How the SDL host starts, chosen from the command line before WinMain runs.
+// How the program starts, chosen from its command line: the options every host with a command
+// line reads the same way, and the SDL host's switch for --window.
 #pragma once
 
+#include <span>
+#include <string>
+
 namespace platform {
+// What the command line asks for.
+enum class StartAction { Play, ShowHelp, ShowVersion, Refuse };
+
+struct StartOptions {
+    StartAction action;
+    bool inWindow;        // --window: the first window is a 640x480 window, not full screen
+    std::string refused;  // for Refuse: the first argument that is no option
+};
+
+// main, with the arguments after the program's name: --window, --help or -h, --version or -V.
+// The first of help, version or an unknown argument decides; --window alone plays.
+StartOptions ReadCommandLine(std::span<const char* const> arguments);
+
+// main, for --help and for a refused argument: the usage, the options and the keys.
+extern const char* const HELP_TEXT;
+
 // main, for --window: the first window is a 640x480 window instead of full screen; Alt+Enter
 // still switches.
 void StartInWindow();

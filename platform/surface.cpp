@@ -13,6 +13,12 @@ using platform::Palette;
 using platform::Surface;
 using platform::SurfaceOf;
 
+namespace platform {
+int liveDirectDraws = 0;
+std::vector<Surface*> liveSurfaces;
+std::vector<Palette*> livePalettes;
+}  // namespace platform
+
 namespace {
 constexpr DWORD DISPLAY_WIDTH = 640;
 constexpr DWORD DISPLAY_HEIGHT = 480;
@@ -40,9 +46,9 @@ constexpr BYTE RESTORED_GARBAGE = 0xCD;
 
 constexpr PALETTEENTRY BLACK_PALETTE[platform::PALETTE_ENTRIES] = {};
 
-int liveDirectDraws = 0;
-std::vector<Surface*> liveSurfaces;
-std::vector<Palette*> livePalettes;
+using platform::liveDirectDraws;
+using platform::livePalettes;
+using platform::liveSurfaces;
 // The primary surface made last: its palette is the one the display shows.
 Surface* displayPrimary = nullptr;
 
@@ -206,6 +212,14 @@ HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
                    bitsPerPixel == DISPLAY_BITS &&
                    (refreshRate == DEFAULT_REFRESH || refreshRate == DISPLAY_REFRESH);
     return offered ? S_OK : DDERR_INVALIDMODE;
+}
+
+HRESULT IDirectDraw7::TestCooperativeLevel()
+{
+    HRESULT code = S_OK;
+    bool away = displayPrimary != nullptr &&
+                host::MadeFailure(FailurePoint::RestoreLost, displayPrimary, &code);
+    return away ? DDERR_NOEXCLUSIVEMODE : S_OK;
 }
 
 HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
@@ -416,6 +430,9 @@ HRESULT IDirectDrawSurface7::Restore()
     if (!chainLost) {
         return S_OK;
     }
+    if (host::MadeFailure(FailurePoint::ModeChanged, &self, &code)) {
+        return code;
+    }
     if (host::MadeFailure(FailurePoint::RestoreLost, &self, &code)) {
         return code;
     }
@@ -537,19 +554,5 @@ const PALETTEENTRY* DisplayPalette()
         return nullptr;
     }
     return displayPrimary->palette->entries;
-}
-
-const std::vector<Surface*>& LiveSurfaces()
-{
-    return liveSurfaces;
-}
-
-int LiveDirectDrawObjects()
-{
-    auto chainsAndOffscreen =
-        std::count_if(liveSurfaces.begin(), liveSurfaces.end(),
-                      [](const Surface* surface) { return surface->flipPrimary == nullptr; });
-    return liveDirectDraws + static_cast<int>(chainsAndOffscreen) +
-           static_cast<int>(livePalettes.size());
 }
 }  // namespace platform

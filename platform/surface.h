@@ -42,9 +42,9 @@ inline const Palette& PaletteOf(const IDirectDrawPalette& palette)
     return static_cast<const Palette&>(palette);
 }
 
-// Every surface made and not released, back buffers among them (surface.cpp).
-const std::vector<Surface*>& LiveSurfaces();
-// The DirectDraw objects, each flip chain, each off-screen surface and each palette not
-// released (surface.cpp).
-int LiveDirectDrawObjects();
+// What is made and not released: DirectDraw objects, every surface (back buffers among them)
+// and palettes (surface.cpp; the headless host counts them, loses and finds surfaces).
+extern int liveDirectDraws;
+extern std::vector<Surface*> liveSurfaces;
+extern std::vector<Palette*> livePalettes;
 }  // namespace platform

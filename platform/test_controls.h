@@ -50,6 +50,9 @@ bool SurfaceLost(const IDirectDrawSurface7* surface);
 void SetRestoreFails(bool fails);
 // The same for one lost surface alone (a primary: its flip chain); the others restore.
 void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails);
+// Another program set its own display mode: Restore of this lost surface (a primary: its flip
+// chain) answers DDERR_WRONGMODE until SetDisplayMode sets the program's mode again.
+void ChangeModeAway(IDirectDrawSurface7* surface);
 // The surface answers DDERR_WASSTILLDRAWING for its next `calls` calls of BltFast, Blt, Flip or
 // Lock; a Blt with DDBLT_WAIT waits them all out.
 void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls);

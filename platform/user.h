@@ -57,9 +57,6 @@ constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr WORD WA_INACTIVE = 0;
 constexpr WORD WA_ACTIVE = 1;
 
-// Bit 29 of a key message's lParam: Alt was held.
-constexpr LPARAM KF_ALTDOWN_LPARAM = LPARAM{1} << 29;
-
 // Virtual-key codes; every one indexes a 256-entry table.
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
@@ -99,7 +96,7 @@ constexpr int IDOK = 1;
 inline const char* const IDI_APPLICATION = reinterpret_cast<const char*>(std::uintptr_t{32512});
 inline const char* const IDC_ARROW = reinterpret_cast<const char*>(std::uintptr_t{32512});
 
-// WinMain: registers the class. Relied on: non-zero on success.
+// InitWindow: registers the class. Relied on: non-zero on success.
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 // InitWindow: the one top-level window of a registered class; top-most. Null on failure
 // (on the real screen: no display could be opened; the reason goes to standard error).

@@ -41,8 +41,11 @@ constexpr HRESULT DDERR_INVALIDRECT = static_cast<HRESULT>(0x88760096u);
 constexpr HRESULT DDERR_INVALIDMODE = static_cast<HRESULT>(0x88760078u);
 constexpr HRESULT DDERR_NOTLOCKED = static_cast<HRESULT>(0x887602E6u);
 constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601AEu);
-// Restore while the program is not in front; only the test controls make it so.
+// Restore while the program is not in front, or into another program's display mode; only the
+// test controls make it so.
 constexpr HRESULT DDERR_WRONGMODE = static_cast<HRESULT>(0x8876024Bu);
+// TestCooperativeLevel while the program is not in front.
+constexpr HRESULT DDERR_NOEXCLUSIVEMODE = static_cast<HRESULT>(0x887600E1u);
 // Codes the stand-in never gives; tests make set-up steps fail with them, as a driver could.
 constexpr HRESULT DDERR_UNSUPPORTEDMODE = static_cast<HRESULT>(0x8876024Eu);
 constexpr HRESULT DDERR_NOPALETTEATTACHED = static_cast<HRESULT>(0x8876023Cu);

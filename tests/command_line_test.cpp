@@ -1,15 +1,23 @@
-// The built program's command line: --help and --version answer and end with 0, anything else is
-// named on standard error with the usage and ends with 2. None of them opens a window.
+// The command line: the parser's rules, and the built program's answers. --help and --version
+// (and -h, -V) answer and end with 0, or with 1 and a line when the answer cannot be written;
+// anything else is named on standard error with the usage and ends with 2. None of them opens a
+// window.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/start_options.h"
 #include "tests/support/program_runs.h"
 
 namespace {
 
+using platform::StartAction;
+
 constexpr runs::milliseconds EXIT_DEADLINE{10000};
 constexpr int USAGE_EXIT_CODE = 2;
+constexpr int UNWRITTEN_EXIT_CODE = 1;
 
 struct Outcome {
     int code = -1;
@@ -17,9 +25,11 @@ struct Outcome {
     std::string err;
 };
 
-Outcome RunProgram(const std::vector<std::string>& arguments)
+// With `fullOutput`, standard output is /dev/full: every write to it fails.
+Outcome RunProgram(const std::vector<std::string>& arguments, bool fullOutput = false)
 {
     runs::TestDirectory directory("torvak_command_line_");
+    if (fullOutput) symlink("/dev/full", (directory.Path() + "/stdout.txt").c_str());
     std::vector<std::string> argv{TORVAK_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // No display: an option that started the game by mistake ends with a display error instead.
@@ -27,26 +37,74 @@ Outcome RunProgram(const std::vector<std::string>& arguments)
         runs::Child::Start(argv, directory.Path(), runs::EnvironmentWithout({"DISPLAY"}));
     Outcome run;
     run.code = child.WaitForExit(EXIT_DEADLINE).value_or(-1);
-    run.out = runs::ReadTextFile(directory.Path() + "/stdout.txt");
+    if (!fullOutput) run.out = runs::ReadTextFile(directory.Path() + "/stdout.txt");
     run.err = child.StandardError();
     return run;
 }
 
+TEST(CommandLineRules, TheFirstOfHelpVersionOrAnUnknownArgumentDecides)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        StartAction action;
+        bool inWindow;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {{}, StartAction::Play, false, ""},
+        {{"--window"}, StartAction::Play, true, ""},
+        {{"--window", "--window"}, StartAction::Play, true, ""},
+        {{"-h"}, StartAction::ShowHelp, false, ""},
+        {{"--window", "--help", "--bogus"}, StartAction::ShowHelp, true, ""},
+        {{"-V", "-h"}, StartAction::ShowVersion, false, ""},
+        {{"--version"}, StartAction::ShowVersion, false, ""},
+        {{"--bogus", "--help"}, StartAction::Refuse, false, "--bogus"},
+        {{"-hV"}, StartAction::Refuse, false, "-hV"},
+        {{"-v"}, StartAction::Refuse, false, "-v"},
+        {{"-w"}, StartAction::Refuse, false, "-w"},
+        {{"--window", ""}, StartAction::Refuse, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string named;
+        for (const char* argument : c.arguments) named += std::string(" '") + argument + "'";
+        const platform::StartOptions options = platform::ReadCommandLine(c.arguments);
+        EXPECT_EQ(options.action, c.action) << named;
+        EXPECT_EQ(options.inWindow, c.inWindow) << named;
+        EXPECT_EQ(options.refused, c.refused) << named;
+    }
+}
+
 TEST(CommandLine, HelpNamesTheOptionsAndTheKeys)
 {
-    Outcome run = RunProgram({"--help"});
-    EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err, "");
-    for (const char* shown : {"--window", "--help", "--version", "Space", "Left, Right", "Escape",
-                              "Alt+Enter", "Print Screen", "Gamepad"})
-        EXPECT_NE(run.out.find(shown), std::string::npos) << shown << " missing from:\n" << run.out;
+    for (const char* option : {"--help", "-h"}) {
+        Outcome run = RunProgram({option});
+        EXPECT_EQ(run.code, 0) << option;
+        EXPECT_EQ(run.err, "") << option;
+        for (const char* shown : {"--window", "-h, --help", "-V, --version", "Space", "Left, Right",
+                                  "Escape", "Alt+Enter", "Print Screen", "Gamepad"})
+            EXPECT_NE(run.out.find(shown), std::string::npos)
+                << shown << " missing from " << option << ":\n"
+                << run.out;
+    }
 }
 
 TEST(CommandLine, VersionIsTheProjectVersion)
 {
-    Outcome run = RunProgram({"--version"});
-    EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.out, std::string("torvak ") + TORVAK_VERSION + "\n");
+    for (const char* option : {"--version", "-V"}) {
+        Outcome run = RunProgram({option});
+        EXPECT_EQ(run.code, 0) << option;
+        EXPECT_EQ(run.out, std::string("torvak ") + TORVAK_VERSION + "\n") << option;
+    }
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithOneAndALine)
+{
+    for (const char* option : {"--help", "--version"}) {
+        Outcome run = RunProgram({option}, true);
+        EXPECT_EQ(run.code, UNWRITTEN_EXIT_CODE) << option;
+        EXPECT_EQ(run.err, "torvak: cannot write to standard output: No space left on device\n")
+            << option;
+    }
 }
 
 TEST(CommandLine, AnythingElseIsNamedWithTheUsageAndEndsWithTwo)

@@ -228,6 +228,107 @@ INSTANTIATE_TEST_SUITE_P(Sheets, OneSheetFails,
                          ::testing::Values(OneSheetStaysLost{1, S_OK},
                                            OneSheetStaysLost{3, DDERR_WRONGMODE}));
 
+// Another program set its own display mode while this one was away: the surface named (-1 the
+// primary) refuses to come back until the game's mode is set again.
+class ModeChangedAt : public Blitting, public ::testing::WithParamInterface<int> {
+protected:
+    IDirectDrawSurface7* Refusing() const
+    {
+        return GetParam() < 0 ? primarySurface : sheets[GetParam()];
+    }
+};
+
+TEST_P(ModeChangedAt, TheModeIsSetAgainOnceAndEverySheetComesBackQuietly)
+{
+    for (IDirectDrawSurface7* sheet : sheets) {
+        Scribble(sheet);
+    }
+    testing_controls::LoseAllSurfaces();
+    testing_controls::ChangeModeAway(Refusing());
+    // Only one setting of the mode works: a second would be the fatal report.
+    testing_controls::FailOperation(testing_controls::FailurePoint::SetDisplayMode,
+                                    DDERR_UNSUPPORTEDMODE, 1);
+
+    EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY), 0);
+
+    EXPECT_FALSE(testing_controls::SurfaceLost(primarySurface));
+    for (int sheet = 0; sheet < 4; ++sheet) {
+        EXPECT_FALSE(testing_controls::SurfaceLost(sheets[sheet])) << sheet;
+        EXPECT_TRUE(HoldsArt(sheet)) << sheet;
+    }
+    EXPECT_TRUE(testing_controls::MessageBoxes().empty());
+    EXPECT_TRUE(LinesSinceSetup().empty()) << "the set-up's line again";
+}
+
+INSTANTIATE_TEST_SUITE_P(PrimaryAndEachSheet, ModeChangedAt, ::testing::Values(-1, 0, 1, 2, 3));
+
+// While another program holds the display, setting the game's mode would take it from that one.
+TEST_F(Blitting, TheModeIsLeftAloneWhileTheProgramIsNotInFront)
+{
+    testing_controls::LoseAllSurfaces();
+    testing_controls::ChangeModeAway(primarySurface);
+    testing_controls::SetRestoreFails(true);
+    testing_controls::FailOperation(testing_controls::FailurePoint::SetDisplayMode,
+                                    DDERR_UNSUPPORTEDMODE, 1);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY),
+                  DDERR_WRONGMODE);
+        PresentFrame();
+    }
+    EXPECT_TRUE(testing_controls::MessageBoxes().empty());
+
+    // Back in front: the one setting of the mode that works brings everything back.
+    testing_controls::SetRestoreFails(false);
+    EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY), 0);
+    EXPECT_FALSE(testing_controls::SurfaceLost(primarySurface));
+    EXPECT_TRUE(testing_controls::MessageBoxes().empty());
+}
+
+TEST_F(Blitting, AFlipIntoAnotherModeSetsTheModeAgainAndTheNextFrameShows)
+{
+    testing_controls::SetSurfaceLost(primarySurface, true);
+    testing_controls::ChangeModeAway(primarySurface);
+
+    PresentFrame();
+    EXPECT_EQ(testing_controls::FramesShown(), 0);
+    EXPECT_FALSE(testing_controls::SurfaceLost(primarySurface));
+
+    PresentFrame();
+    EXPECT_EQ(testing_controls::FramesShown(), 1);
+    EXPECT_TRUE(testing_controls::MessageBoxes().empty());
+}
+
+// The refusal at the primary or at a sheet, and a mode that cannot be set again: the set-up's
+// fatal report, and no display object is touched after it.
+TEST_P(ModeChangedAt, AModeThatCannotBeSetAgainIsTheSetUpsFatalReport)
+{
+    testing_controls::LoseAllSurfaces();
+    testing_controls::ChangeModeAway(Refusing());
+    testing_controls::FailOperation(testing_controls::FailurePoint::SetDisplayMode,
+                                    DDERR_UNSUPPORTEDMODE);
+
+    EXPECT_EQ(BlitWithRetry(backBuffer, 0, 0, charSurface, SHIP, DDBLTFAST_SRCCOLORKEY),
+              DDERR_UNSUPPORTEDMODE);
+
+    ASSERT_EQ(testing_controls::MessageBoxes().size(), 1u);
+    EXPECT_EQ(testing_controls::MessageBoxes()[0].caption, "TORVAK");
+    EXPECT_EQ(testing_controls::MessageBoxes()[0].text, "SetDisplayMode FAILED");
+    EXPECT_EQ(testing_controls::MessageBoxes()[0].liveDirectDrawObjects, 0);
+    EXPECT_EQ(ddraw, nullptr);
+    EXPECT_TRUE(std::ranges::any_of(headless::ReceivedMessages(), [](const auto& received) {
+        return received.message == WM_DESTROY;
+    })) << "the window is still there";
+    // The rest of the frame calls nothing on the released objects: a BltFast would answer this.
+    testing_controls::FailOperation(testing_controls::FailurePoint::BltFast, DDERR_SURFACEBUSY);
+    HRESULT later = BlitWithRetry(backBuffer, 0, 0, stringsSurface, SHIP, DDBLTFAST_SRCCOLORKEY);
+    EXPECT_NE(later, S_OK);
+    EXPECT_NE(later, DDERR_SURFACEBUSY);
+    PresentFrame();
+    EXPECT_EQ(testing_controls::FramesShown(), 0);
+    EXPECT_EQ(testing_controls::MessageBoxes().size(), 1u);
+}
+
 TEST_F(Blitting, RestoreSurfacesGivesThePrimarysCodeFirst)
 {
     testing_controls::FailOperation(testing_controls::FailurePoint::Restore, DDERR_SURFACEBUSY);

@@ -248,4 +248,15 @@ TEST_F(EnemiesTest, GeneratorRepeatsItsSequenceForASeed)
     EXPECT_EQ(NextRandom(), a);
     EXPECT_EQ(NextRandom(), b);
 }
+
+// A run that starts afresh draws what a new program draws, whatever the run before drew.
+TEST_F(EnemiesTest, GeneratorStartsAsThoughSeededWithOneAfterAReset)
+{
+    SeedRandom(777);
+    NextRandom();
+    frames::ResetGameState();
+    for (int expected : {41, 18467, 6334}) {
+        EXPECT_EQ(NextRandom(), expected);
+    }
+}
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/frame.h"
 #include "app/main_window.h"
@@ -39,6 +40,68 @@ TEST(ProgramStart, OpensOnTheTitleWithNothingCountedAndWaitsForActivation)
     // No frame runs before an activation that is not minimised.
     EXPECT_EQ(AT_START.active, 0);
 }
+
+// Every piece of program-wide state of the game, the frame driver and the window, the generator's
+// next draw for its state.
+struct ProgramState {
+    std::uint8_t scene;
+    DWORD now;
+    DWORD lastFpsTime;
+    int framesCounted;
+    std::string fpsText;
+    int active;
+    std::string titleRects;
+    std::string playState;
+    int nextDraw;
+};
+
+// The object representation of each part, one after the other.
+template <typename... Parts>
+std::string Bytes(const Parts&... parts)
+{
+    std::string bytes;
+    (bytes.append(reinterpret_cast<const char*>(&parts), sizeof parts), ...);
+    return bytes;
+}
+
+// Draws from the generator: the state is taken as a run leaves it, not to go on with.
+ProgramState TakeState()
+{
+    return {scene,
+            now,
+            lastFpsTime,
+            framesCounted,
+            fpsText,
+            active,
+            Bytes(titleLogoRect, titlePromptRect),
+            Bytes(keys, lastSpawnTime, player, shot, enemies),
+            NextRandom()};
+}
+
+// The names of the pieces that differ.
+std::vector<std::string> Differences(const ProgramState& a, const ProgramState& b)
+{
+    std::vector<std::string> names;
+    const std::pair<const char*, bool> same[] = {
+        {"scene", a.scene == b.scene},
+        {"now", a.now == b.now},
+        {"lastFpsTime", a.lastFpsTime == b.lastFpsTime},
+        {"framesCounted", a.framesCounted == b.framesCounted},
+        {"fpsText", a.fpsText == b.fpsText},
+        {"active", a.active == b.active},
+        {"title rectangles", a.titleRects == b.titleRects},
+        {"play state", a.playState == b.playState},
+        {"generator", a.nextDraw == b.nextDraw},
+    };
+    for (const auto& [name, equal] : same) {
+        if (!equal) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+const ProgramState STARTED = TakeState();
 
 class FrameTest : public headless::HeadlessGame {
 protected:
@@ -177,5 +240,26 @@ TEST_F(FrameTest, FailingFrameRateLineLeavesTheFrameUnpresented)
     std::strcpy(fpsText, "");
     RunFrame(window);
     EXPECT_EQ(FramesShown(), 2);
+}
+// A game started with keys held changes every piece; the reset gives back what the program
+// started with.
+TEST_F(FrameTest, ResetGivesBackTheStateTheProgramStartedWith)
+{
+    SetClock(2000);
+    RunFrame(window);
+    testing_controls::SetKeyDown(VK_SPACE, true);
+    testing_controls::SetKeyDown(VK_LEFT, true);
+    for (DWORD clock = 2016; clock < 2200; clock += 16) {
+        SetClock(clock);
+        RunFrame(window);
+    }
+    active = 1;
+    const std::vector<std::string> everyPiece = {
+        "scene",    "now",    "lastFpsTime",      "framesCounted",
+        "fpsText",  "active", "title rectangles", "play state",
+        "generator"};
+    ASSERT_EQ(Differences(TakeState(), STARTED), everyPiece);
+    frames::ResetGameState();
+    EXPECT_EQ(Differences(TakeState(), STARTED), std::vector<std::string>{});
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "display/display.h"
+#include "platform/messages.h"
 #include "platform/test_controls.h"
 #include "tests/support/frame_driver.h"
 
@@ -212,6 +213,48 @@ TEST(MainWindowTest, AFailedSetUpEndsWithExitCode1)
             EXPECT_EQ(boxes[0].caption, "TORVAK");
             EXPECT_EQ(boxes[0].text, c.boxText);
         }
+    }
+}
+struct LostModeCase {
+    const char* name;
+    bool onlyThePrimaryLost;  // met by the flip, else by the frame's first blit
+    IDirectDrawSurface7** refusing;
+};
+
+// Another program left its own display mode behind and the game's cannot be set again: the same
+// box and exit as a failed set-up, from inside a frame, with nothing drawn after it.
+TEST(MainWindowTest, AModeThatCannotBeSetAgainEndsWithTheBoxAndExitCode1)
+{
+    const LostModeCase cases[] = {
+        {"at the primary's restore", false, &primarySurface},
+        {"at a sheet's restore", false, &charSurface},
+        {"at the flip", true, &primarySurface},
+    };
+    for (const LostModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int framesWhenChanged = -1;
+        int code = frames::RunProgram([&](int turn) {
+            if (turn == 3) {
+                framesWhenChanged = FramesShown();
+                if (c.onlyThePrimaryLost) {
+                    testing_controls::SetSurfaceLost(primarySurface, true);
+                } else {
+                    testing_controls::LoseAllSurfaces();
+                }
+                testing_controls::ChangeModeAway(*c.refusing);
+                testing_controls::FailOperation(testing_controls::FailurePoint::SetDisplayMode,
+                                                DDERR_UNSUPPORTEDMODE);
+            } else if (turn > 10) {
+                ADD_FAILURE() << "still running";
+                PostHostMessage(WM_CLOSE, 0, 0);
+            }
+        });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(FramesShown(), framesWhenChanged);
+        ASSERT_EQ(testing_controls::MessageBoxes().size(), 1u);
+        EXPECT_EQ(testing_controls::MessageBoxes()[0].text, "SetDisplayMode FAILED");
+        EXPECT_EQ(testing_controls::MessageBoxes()[0].liveDirectDrawObjects, 0);
+        EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 0);
     }
 }
 }  // namespace

@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/ddraw.h"
-#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/gdi_objects.h"
+#include "platform/headless/font_probes.h"
 #include "platform/test_controls.h"
 
 namespace {
@@ -258,6 +259,32 @@ TEST_F(FontTest, WithoutAFontTheDefaultFaceDraws)
     Ink ink = InkOf(testing_controls::SurfaceMemory(target), TARGET_WIDTH);
     EXPECT_GT(ink.count, 0);
     EXPECT_LT(ink.bottom, 16) << "the default cell is 16 pixels high";
+    testing_controls::ClearFailures();
+    EXPECT_EQ(testing_controls::SurfaceMemory(target),
+              Drawn(Description(16, ""), "Game Over", 0, 0))
+        << "the default face: a 16-pixel cell of a Japanese face";
+}
+
+// A height of 0 asks for the default cell; past 4096 pixels either way the size stops growing.
+TEST_F(FontTest, HeightsOfZeroAndBeyondTheLargestAreReadAsTheirNearest)
+{
+    struct HeightCase {
+        LONG height;
+        LONG readAs;
+    };
+    const HeightCase cases[] = {
+        {0, 16},
+        {5000, 4096},
+        {std::numeric_limits<LONG>::max(), 4096},
+        {std::numeric_limits<LONG>::min(), -4096},
+    };
+    for (const HeightCase& item : cases) {
+        platform::FontFaceFacts facts = FactsOf(Description(item.height));
+        platform::FontFaceFacts expected = FactsOf(Description(item.readAs));
+        EXPECT_EQ(facts.cellHeight, expected.cellHeight) << item.height;
+        EXPECT_EQ(facts.ascent, expected.ascent) << item.height;
+    }
+    EXPECT_GT(FactsOf(Description(4096)).cellHeight, FactsOf(Description(4095)).cellHeight);
 }
 
 struct SameAsCase {
@@ -369,12 +396,16 @@ struct Placement {
     bool visible;
 };
 
-// Text straddling each edge of a 100x100 window into a larger buffer writes only inside it.
+// Text straddling each edge of a 100x100 window into a larger buffer writes there what it would
+// unclipped, and nothing outside the window.
 TEST_F(FontTest, TextIsClippedToTheTarget)
 {
     constexpr int BUFFER_SIDE = 300;
     constexpr int WINDOW_AT = 100;
     constexpr int WINDOW_SIDE = 100;
+    // Large enough to hold the text whole at every visible placement.
+    constexpr int REFERENCE_SIDE = 1000;
+    constexpr int REFERENCE_AT = 400;
     const Placement placements[] = {
         {-40, 20, true},           {60, 20, true},
         {20, -50, true},           {20, 60, true},
@@ -389,14 +420,20 @@ TEST_F(FontTest, TextIsClippedToTheTarget)
         BYTE* window = buffer.data() + WINDOW_AT * BUFFER_SIDE + WINDOW_AT;
         platform::DrawFontText(*font, TEXT_INDEX, window, WINDOW_SIDE, WINDOW_SIDE, BUFFER_SIDE,
                                place.x, place.y, "WM", 2);
-        Ink ink = InkOf(buffer, BUFFER_SIDE);
-        if (ink.count > 0) {
-            EXPECT_GE(ink.left, WINDOW_AT) << place.x << "," << place.y;
-            EXPECT_LT(ink.right, WINDOW_AT + WINDOW_SIDE) << place.x << "," << place.y;
-            EXPECT_GE(ink.top, WINDOW_AT) << place.x << "," << place.y;
-            EXPECT_LT(ink.bottom, WINDOW_AT + WINDOW_SIDE) << place.x << "," << place.y;
+        std::vector<BYTE> expected(BUFFER_SIDE * BUFFER_SIDE, SENTINEL);
+        if (place.visible) {
+            std::vector<BYTE> whole(REFERENCE_SIDE * REFERENCE_SIDE, SENTINEL);
+            platform::DrawFontText(*font, TEXT_INDEX, whole.data(), REFERENCE_SIDE, REFERENCE_SIDE,
+                                   REFERENCE_SIDE, REFERENCE_AT + place.x, REFERENCE_AT + place.y,
+                                   "WM", 2);
+            for (int row = 0; row < WINDOW_SIDE; ++row) {
+                auto from = whole.begin() + (REFERENCE_AT + row) * REFERENCE_SIDE + REFERENCE_AT;
+                std::copy(from, from + WINDOW_SIDE,
+                          expected.begin() + (WINDOW_AT + row) * BUFFER_SIDE + WINDOW_AT);
+            }
+            EXPECT_GT(InkOf(expected, BUFFER_SIDE).count, 0) << place.x << "," << place.y;
         }
-        EXPECT_EQ(ink.count > 0, place.visible) << place.x << "," << place.y;
+        EXPECT_EQ(buffer, expected) << place.x << "," << place.y;
     }
     DeleteObject(font);
 }

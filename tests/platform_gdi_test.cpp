@@ -14,7 +14,6 @@
 #include "platform/gdi.h"
 #include "platform/gdi_objects.h"
 #include "platform/kernel.h"
-#include "platform/reset.h"
 #include "platform/test_controls.h"
 #include "platform/user.h"
 #include "tests/support/bitmap_bytes.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/calendar.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/test_controls.h"

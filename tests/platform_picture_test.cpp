@@ -53,52 +53,66 @@ std::uint32_t Expected(const PALETTEENTRY& entry)
            entry.peBlue;
 }
 
-// The plain converter and the vector one, each against a lookup written out here, and so each
-// against the other: the picture code uses only the one the processor picks.
-class ConvertRow : public ::testing::TestWithParam<bool> {};
+// Each converter the processor can run against a lookup written out here, and so each against
+// the others: the picture code uses only the one the processor picks. Random tables and rows, at
+// every count up to a few vectors and from every alignment, reach each path's tails.
+struct Converter {
+    const char* name;
+    std::function<platform::RowConverter()> find;
+};
+
+class ConvertRow : public ::testing::TestWithParam<Converter> {};
 
 TEST_P(ConvertRow, LooksUpEveryCountFromEveryAlignmentAndWritesNothingPast)
 {
-    constexpr int LONGEST_SHORT_ROW = 64;
+    constexpr int LONGEST_SHORT_ROW = 80;
     constexpr int ALIGNMENTS = 16;
-    const bool vector = GetParam();
-    const platform::RowConverter convert =
-        vector ? platform::VectorRowConverter() : platform::ConvertRowByLoads;
+    constexpr int TABLES = 4;
+    const platform::RowConverter convert = GetParam().find();
     if (convert == nullptr) {
-        GTEST_SKIP() << "this processor cannot run the vector converter";
+        GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " converter";
     }
-    platform::PaletteTable table;
-    for (int i = 0; i < PALETTE_SIZE; ++i) {
-        table[i] = 0x9E3779B9u * static_cast<std::uint32_t>(i + 1);
-    }
-    // An odd step: every index appears, and the high bits differ between neighbours.
-    std::vector<BYTE> source(PICTURE_WIDTH + ALIGNMENTS);
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        source[i] = static_cast<BYTE>(i * 37 + 11);
-    }
+    std::mt19937 random(PICTURE_WIDTH);
     std::vector<int> counts;
     for (int count = 0; count <= LONGEST_SHORT_ROW; ++count) {
         counts.push_back(count);
     }
     counts.push_back(PICTURE_WIDTH);
 
-    for (int count : counts) {
-        for (int offset = 0; offset < ALIGNMENTS; ++offset) {
-            std::vector<std::uint32_t> dest(static_cast<std::size_t>(count) + 1, UNTOUCHED);
-            convert(source.data() + offset, table, count, dest.data());
-            std::vector<std::uint32_t> wanted(dest.size(), UNTOUCHED);
-            for (int x = 0; x < count; ++x) {
-                wanted[x] = table[source[offset + x]];
+    for (int round = 0; round < TABLES; ++round) {
+        platform::PaletteTable table;
+        for (std::uint32_t& entry : table) {
+            entry = static_cast<std::uint32_t>(random());
+        }
+        std::vector<BYTE> source(PICTURE_WIDTH + ALIGNMENTS);
+        for (BYTE& index : source) {
+            index = static_cast<BYTE>(random());
+        }
+        // Both ends of the table, where a lookup that wraps or ignores the high bits goes wrong.
+        source[0] = 0;
+        source[1] = PALETTE_SIZE - 1;
+        for (int count : counts) {
+            for (int offset = 0; offset < ALIGNMENTS; ++offset) {
+                std::vector<std::uint32_t> dest(static_cast<std::size_t>(count) + 1, UNTOUCHED);
+                convert(source.data() + offset, table, count, dest.data());
+                std::vector<std::uint32_t> wanted(dest.size(), UNTOUCHED);
+                for (int x = 0; x < count; ++x) {
+                    wanted[x] = table[source[offset + x]];
+                }
+                ASSERT_EQ(dest, wanted) << count << " pixels from offset " << offset;
             }
-            ASSERT_EQ(dest, wanted) << count << " pixels from offset " << offset;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndVector, ConvertRow, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "vector" : "plain";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryPath, ConvertRow,
+    ::testing::Values(
+        Converter{"plain", [] { return platform::ConvertRowByLoads; }},
+        Converter{"avx2", [] { return platform::VectorRowConverter(platform::VectorPath::Avx2); }},
+        Converter{"avx512",
+                  [] { return platform::VectorRowConverter(platform::VectorPath::Avx512); }}),
+    [](const ::testing::TestParamInfo<Converter>& info) { return info.param.name; });
 
 struct Layout {
     int scale;

@@ -10,7 +10,6 @@
 
 #include "platform/ddraw.h"
 #include "platform/gdi_objects.h"
-#include "platform/reset.h"
 #include "platform/test_controls.h"
 #include "platform/user.h"
 

@@ -1,6 +1,6 @@
 // The headless host: no window system; keys, clock and calendar come from the test controls,
 // which also make failures, lose surfaces and keep them busy, and what the program shows is
-// captured for the tests to read. The test controls' bodies are all here.
+// captured for the tests to read. The test controls' bodies are here and in platform/headless/.
 #include <array>
 #include <functional>
 #include <map>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/gdi_objects.h"
+#include "platform/headless/module_probes.h"
 #include "platform/host.h"
 #include "platform/messages.h"
-#include "platform/reset.h"
 #include "platform/resource_table.h"
 #include "platform/surface.h"
 #include "platform/test_controls.h"
@@ -34,6 +34,7 @@ std::array<MadeFailure, host::FAILURE_POINT_COUNT> madeFailures{};
 std::map<const IDirectDrawSurface7*, int> busyCalls;
 bool restoreFails = false;
 std::set<const IDirectDrawSurface7*> surfacesRefusingRestore;
+std::set<const IDirectDrawSurface7*> surfacesInOtherMode;
 
 std::vector<testing_controls::TestResource> testResources;
 std::vector<platform::LinkedResource> testResourceTable;
@@ -93,7 +94,8 @@ void ResetFailures()
     busyCalls.clear();
     restoreFails = false;
     surfacesRefusingRestore.clear();
-    for (Surface* surface : platform::LiveSurfaces()) {
+    surfacesInOtherMode.clear();
+    for (Surface* surface : platform::liveSurfaces) {
         surface->lost = false;
     }
 }
@@ -146,6 +148,19 @@ bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT
             }
             *code = DDERR_WASSTILLDRAWING;
             return true;
+        case FailurePoint::ModeChanged:
+            if (!surfacesInOtherMode.contains(surface)) {
+                return false;
+            }
+            *code = DDERR_WRONGMODE;
+            return true;
+        case FailurePoint::SetDisplayMode:
+            if (TakeMadeFailure(point, code)) {
+                return true;
+            }
+            // The program's mode again: no surface is held to another's any more.
+            surfacesInOtherMode.clear();
+            return false;
         case FailurePoint::RestoreLost:
             if (!restoreFails && !surfacesRefusingRestore.contains(surface)) {
                 return false;
@@ -330,7 +345,7 @@ void ClearFailures()
 
 void LoseAllSurfaces()
 {
-    for (Surface* surface : platform::LiveSurfaces()) {
+    for (Surface* surface : platform::liveSurfaces) {
         surface->lost = true;
     }
 }
@@ -357,6 +372,11 @@ void SetSurfaceRestoreFails(IDirectDrawSurface7* surface, bool fails)
     } else {
         surfacesRefusingRestore.erase(surface);
     }
+}
+
+void ChangeModeAway(IDirectDrawSurface7* surface)
+{
+    surfacesInOtherMode.insert(surface);
 }
 
 void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls)
@@ -425,15 +445,5 @@ void SetResources(std::vector<TestResource> resources)
         testResourceTable.push_back({resource.name.c_str(), data, data + resource.data.size()});
     }
     testResourcesSet = true;
-}
-
-int LiveDirectDrawObjects()
-{
-    return platform::LiveDirectDrawObjects();
-}
-
-int LiveGdiObjects()
-{
-    return platform::LiveGdiObjects();
 }
 }  // namespace testing_controls

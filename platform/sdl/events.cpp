@@ -1,9 +1,9 @@
 // The SDL host's events: keys, the window's own events and the pointer, turned into the
 // messages and key states the game reads.
-#include "platform/gamepads.h"
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
 
 // The key table is keyed on USB HID usage codes, which SDL's scancodes are.
@@ -94,7 +94,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
 
 void TranslateEvent(const SDL_Event& event)
 {
-    if (gamepads::HandleEvent(event)) {
+    if (sdlpads::HandleEvent(event)) {
         return;
     }
     switch (event.type) {
@@ -153,7 +153,7 @@ bool IsKeyDown(int virtualKey)
             return true;
         }
     }
-    return gamepads::Holds(virtualKey);
+    return sdlpads::Holds(virtualKey);
 }
 
 void ShowPointer(bool visible)

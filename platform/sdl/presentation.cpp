@@ -8,7 +8,7 @@
 #include "platform/layout.h"
 #include "platform/pacing.h"
 #include "platform/picture.h"
-#include "platform/screenshot.h"
+#include "platform/sdl/screenshot_file.h"
 #include "platform/sdl/sdl_host.h"
 
 namespace {

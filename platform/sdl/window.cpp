@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gamepads.h"
 #include "platform/host.h"
 #include "platform/sdl/desktop_identity.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/start_options.h"
 
@@ -188,7 +188,7 @@ bool OpenWindow(const char* title, int width, int height)
     if (!StartVideo()) {
         return false;
     }
-    gamepads::Start();
+    sdlpads::Start();
     window = startWindowed ? OpenWindowed(title) : OpenCoveringDesktop(title);
     if (window == nullptr) {
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());

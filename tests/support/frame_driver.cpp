@@ -10,6 +10,8 @@
 #include "app/main_window.h"
 #include "display/display.h"
 #include "game/game_state.h"
+#include "game/random.h"
+#include "game/scene.h"
 #include "game/title.h"
 #include "platform/kernel.h"
 #include "platform/test_controls.h"
@@ -18,23 +20,12 @@
 namespace frames {
 void ResetGameState()
 {
-    player = Actor{};
-    shot = Actor{};
-    for (Actor& enemy : enemies) {
-        enemy = Actor{};
-    }
-    for (BYTE& key : keys) {
-        key = 0;
-    }
-    lastSpawnTime = 0;
-    titleLogoRect = RECT{};
-    titlePromptRect = RECT{};
-    scene = SCENE_TITLE_INIT;
-    now = 0;
-    lastFpsTime = 0;
-    framesCounted = 0;
-    fpsText[0] = '\0';
-    active = 0;
+    ResetPlayState();
+    ResetTitleState();
+    ResetSceneState();
+    ResetRandomState();
+    ResetFrameRateState();
+    ResetWindowState();
 }
 
 int RunProgram(const IdleTurn& onIdle, const std::function<void()>& prepare, int turnLimit)

@@ -7,7 +7,8 @@
 #include "platform/ddraw.h"
 
 namespace frames {
-// Actors, keys, timers, scene code, clock, frame-rate counter and `active` as at program start.
+// The state of the game and of the frame driver and window as at program start, the generator's
+// too: each module's own reset.
 void ResetGameState();
 
 // A turn that finds no message waiting; the callback may post messages, move the clock or set

@@ -1,16 +1,20 @@
-// A game controller in a real window: SDL's virtual joystick plugged into the running game, read
-// as the keyboard's keys. The game runs on the main thread, as it must for SDL's video; the pad
-// is driven and the screen judged from a second thread.
+// Game controllers in a real window: SDL's virtual joysticks plugged into the running game, read
+// as the keyboard's keys, two pads and the keyboard at once. The game runs on the main thread, as
+// it must for SDL's video; the pads are driven and the screen judged from a second thread.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/main_window.h"
 #include "platform/kernel.h"
@@ -46,6 +50,7 @@ constexpr int MIN_STICK_MOVE = 15;
 // The ship's pictures, still and moving, differ by a few columns of ink.
 constexpr int STILL_TOLERANCE = 4;
 constexpr Sint16 STICK_RIGHT = SDL_JOYSTICK_AXIS_MAX;
+constexpr Sint16 STICK_LEFT = SDL_JOYSTICK_AXIS_MIN;
 constexpr Sint16 STICK_INSIDE_DEAD_ZONE = SDL_JOYSTICK_AXIS_MAX / 8;
 constexpr int ATTEMPTS = 3;
 
@@ -57,6 +62,8 @@ constexpr milliseconds QUIT_DEADLINE{2000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{30000};
 constexpr milliseconds PRESS_TIME{50};
 constexpr milliseconds STICK_TIME{400};
+// Long enough for a moving ship to go well past STILL_TOLERANCE.
+constexpr milliseconds STILL_TIME{200};
 constexpr milliseconds SETTLE_TIME{100};
 constexpr milliseconds SHOT_WAIT{150};
 
@@ -79,24 +86,29 @@ public:
     // The game opens the pad at its next look at its events: callers wait a little.
     bool Attach()
     {
+        if (joystick != nullptr) return true;
         SDL_VirtualJoystickDesc description;
         SDL_zero(description);
         description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         description.naxes = SDL_CONTROLLER_AXIS_MAX;
         description.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        device = SDL_JoystickAttachVirtualEx(&description);
+        const int device = SDL_JoystickAttachVirtualEx(&description);
         if (device < 0) return false;
         joystick = SDL_JoystickOpen(device);
         return joystick != nullptr;
     }
 
+    // Unplugs this pad: its device index is looked up now, as another pad's unplugging shifts it.
     void Detach()
     {
         if (joystick == nullptr) return;
+        const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
         SDL_JoystickClose(joystick);
-        SDL_JoystickDetachVirtual(device);
         joystick = nullptr;
+        for (int device = 0; device < SDL_NumJoysticks(); ++device)
+            if (SDL_JoystickGetDeviceInstanceID(device) == instance)
+                SDL_JoystickDetachVirtual(device);
     }
 
     void Press(SDL_GameControllerButton button, bool down)
@@ -117,7 +129,6 @@ public:
     }
 
 private:
-    int device = -1;
     SDL_Joystick* joystick = nullptr;
 };
 
@@ -142,6 +153,7 @@ protected:
             auto end = Clock::now() + QUIT_DEADLINE;
             while (!finished && Clock::now() < end) std::this_thread::sleep_for(SETTLE_TIME);
             pad.Detach();
+            otherPad.Detach();
             if (finished) return;
             ADD_FAILURE() << "the game was still running " << QUIT_DEADLINE.count()
                           << " ms after the pad's last step";
@@ -214,69 +226,157 @@ protected:
 
     bool ShipCertainlyAlive() const { return Clock::now() - playStart < ENEMIES_CLEAR; }
 
-    // The stick moves the ship right past the dead zone, not inside it; A fires above the ship;
-    // unplugging the pad with the stick held stops the ship. False when the game grew too old
-    // to judge, so the caller plays a new one.
+    int ShipLeft() { return Ship(Look()).left; }
+
+    // How far the ship goes while `hold` holds an input for `time`, once `release` let go.
+    int MoveWith(const std::function<void()>& hold, const std::function<void()>& release,
+                 milliseconds time)
+    {
+        const int before = ShipLeft();
+        hold();
+        std::this_thread::sleep_for(time);
+        release();
+        std::this_thread::sleep_for(SETTLE_TIME);
+        return ShipLeft() - before;
+    }
+
+    // How far the ship goes in `time` from now, with whatever is held.
+    int MoveNow(milliseconds time)
+    {
+        const int before = ShipLeft();
+        std::this_thread::sleep_for(time);
+        return ShipLeft() - before;
+    }
+
+    int StickMove(Sint16 value, milliseconds time)
+    {
+        return MoveWith([&] { pad.StickX(value); }, [&] { pad.StickX(0); }, time);
+    }
+
+    // What a game showed, each with what it means when false; judged only once the game is
+    // known to have been young enough throughout.
+    using Findings = std::vector<std::pair<bool, std::string>>;
+
+    bool Judge(const Findings& findings)
+    {
+        const auto age = std::chrono::duration_cast<milliseconds>(Clock::now() - playStart);
+        std::printf("the game was judged %lld ms after its start\n",
+                    static_cast<long long>(age.count()));
+        if (!ShipCertainlyAlive()) return false;
+        for (const auto& [held, meaning] : findings) EXPECT_TRUE(held) << meaning;
+        return true;
+    }
+
+    // In one game, young enough that no enemy can have reached the ship: the stick both ways past
+    // its dead zone and not inside it, the D-pad, A fires above the ship; the second pad moves the
+    // ship too, and of two pads holding Right, letting go of one keeps the other's hold; the
+    // keyboard's Right and a pad's Left held together cancel out, and letting go of the pad leaves
+    // the keyboard's hold; a pad unplugged with its D-pad held stops the ship.
     bool JudgeOneGame()
     {
-        Span start = Ship(Look());
-        pad.StickX(STICK_INSIDE_DEAD_ZONE);
-        std::this_thread::sleep_for(STICK_TIME);
-        Span resting = Ship(Look());
-        pad.StickX(STICK_RIGHT);
-        std::this_thread::sleep_for(STICK_TIME);
-        pad.StickX(0);
-        std::this_thread::sleep_for(SETTLE_TIME);
-        Span moved = Ship(Look());
+        Findings found;
+        const int resting = StickMove(STICK_INSIDE_DEAD_ZONE, STILL_TIME);
+        found.push_back({std::abs(resting) <= STILL_TOLERANCE,
+                         "a stick inside its dead zone moved the ship " + std::to_string(resting)});
+        const int right = StickMove(STICK_RIGHT, STICK_TIME);
+        found.push_back(
+            {right >= MIN_STICK_MOVE, "the stick right moved " + std::to_string(right)});
+        const int left = StickMove(STICK_LEFT, STICK_TIME);
+        found.push_back({left <= -MIN_STICK_MOVE, "the stick left moved " + std::to_string(left)});
+        const int dpadLeft =
+            MoveWith([&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); },
+                     [&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }, STICK_TIME);
+        found.push_back(
+            {dpadLeft <= -MIN_STICK_MOVE, "the D-pad left moved " + std::to_string(dpadLeft)});
 
+        const Span ship = Ship(Look());
         pad.Press(SDL_CONTROLLER_BUTTON_A, true);
         std::this_thread::sleep_for(SHOT_WAIT);
         Image flying = Look();
         pad.Press(SDL_CONTROLLER_BUTTON_A, false);
-        Span shot = Sprites(flying, moved.left, SHOT_ROWS_TOP, moved.right, SHIP_TOP);
+        Span shot = Sprites(flying, ship.left, SHOT_ROWS_TOP, ship.right, SHIP_TOP);
+        found.push_back({shot.right > shot.left, "A fired no shot above the ship"});
+        found.push_back({shot.right - shot.left <= SHOT_SIZE, "more than a shot above the ship"});
 
         pad.StickX(STICK_RIGHT);
+        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
         std::this_thread::sleep_for(SETTLE_TIME);
-        pad.Detach();
+        pad.StickX(0);
         std::this_thread::sleep_for(SETTLE_TIME);
-        Span unplugged = Ship(Look());
-        std::this_thread::sleep_for(STICK_TIME);
-        Span later = Ship(Look());
-        if (!ShipCertainlyAlive()) return false;
+        const int kept = MoveNow(STICK_TIME);
+        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+        std::this_thread::sleep_for(SETTLE_TIME);
+        found.push_back({kept >= MIN_STICK_MOVE,
+                         "after the first of two pads let go, the second's D-pad right moved " +
+                             std::to_string(kept)});
 
-        EXPECT_LE(std::abs(resting.left - start.left), STILL_TOLERANCE)
-            << "a stick inside its dead zone moved the ship";
-        EXPECT_GE(moved.left - start.left, MIN_STICK_MOVE) << "the stick did not move the ship";
-        EXPECT_GT(shot.right, shot.left) << "A fired no shot above the ship";
-        EXPECT_LE(shot.right - shot.left, SHOT_SIZE) << "more than a shot above the ship";
-        EXPECT_LE(std::abs(later.left - unplugged.left), STILL_TOLERANCE)
-            << "the ship kept moving after the pad was unplugged";
-        return true;
+        session->KeyDown("Right");
+        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+        std::this_thread::sleep_for(SETTLE_TIME);
+        const int cancelled = MoveNow(STILL_TIME);
+        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+        std::this_thread::sleep_for(SETTLE_TIME);
+        const int keyboard = MoveNow(STICK_TIME);
+        session->KeyUp("Right");
+        found.push_back(
+            {std::abs(cancelled) <= STILL_TOLERANCE,
+             "the keyboard's Right and a pad's Left together moved " + std::to_string(cancelled)});
+        found.push_back(
+            {keyboard >= MIN_STICK_MOVE,
+             "the keyboard's Right after the pad let go moved " + std::to_string(keyboard)});
+
+        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+        std::this_thread::sleep_for(SETTLE_TIME);
+        otherPad.Detach();
+        std::this_thread::sleep_for(SETTLE_TIME);
+        const int unplugged = MoveNow(STILL_TIME);
+        found.push_back({std::abs(unplugged) <= STILL_TOLERANCE,
+                         "the ship went on " + std::to_string(unplugged) +
+                             " after a pad was unplugged with its D-pad held"});
+        return Judge(found);
+    }
+
+    // Plays games until `judge` could judge one; both pads are plugged in at each start.
+    bool PlayJudged(const std::function<bool()>& judge)
+    {
+        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+            if (!pad.Attach() || !otherPad.Attach()) {
+                ADD_FAILURE() << SDL_GetError();
+                return false;
+            }
+            std::this_thread::sleep_for(SETTLE_TIME);
+            if (!StartGame()) {
+                ADD_FAILURE() << "Start on the title did not start a game";
+                return false;
+            }
+            if (judge()) return true;
+        }
+        ADD_FAILURE() << "no game could be judged while its ship was certainly alive";
+        return false;
     }
 
     std::optional<xsession::Session> session;
     screen::Placement placement;
     screen::Bitmap backImage;
     VirtualPad pad;
+    VirtualPad otherPad;
     Clock::time_point playStart;
     std::atomic<bool> finished{false};
 };
 
-TEST_F(Gamepad, StartsMovesFiresReleasesAndQuits)
+// Back quits at its press: the game has ended while Back is still held.
+TEST_F(Gamepad, PadsMoveFireAndReleaseWithTheKeyboardAndBackQuitsAtThePress)
 {
     int code = PlayWith([&] {
         ASSERT_TRUE(FindGameWindow()) << "no window titled TORVAK";
-        bool judged = false;
-        for (int attempt = 0; attempt < ATTEMPTS && !judged; ++attempt) {
-            ASSERT_TRUE(pad.Attach()) << SDL_GetError();
-            std::this_thread::sleep_for(SETTLE_TIME);
-            ASSERT_TRUE(StartGame()) << "Start on the title did not start a game";
-            judged = JudgeOneGame();
-        }
-        ASSERT_TRUE(judged) << "no game could be judged while its ship was certainly alive";
+        if (!PlayJudged([&] { return JudgeOneGame(); })) return;
         ASSERT_TRUE(pad.Attach()) << SDL_GetError();
         std::this_thread::sleep_for(SETTLE_TIME);
-        pad.Tap(SDL_CONTROLLER_BUTTON_BACK, PRESS_TIME);
+        pad.Press(SDL_CONTROLLER_BUTTON_BACK, true);
+        auto end = Clock::now() + QUIT_DEADLINE;
+        while (!finished && Clock::now() < end) std::this_thread::sleep_for(SETTLE_TIME);
+        EXPECT_TRUE(finished) << "Back held did not quit the game";
+        pad.Press(SDL_CONTROLLER_BUTTON_BACK, false);
     });
     EXPECT_EQ(code, 0);
 }

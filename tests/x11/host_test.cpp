@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/messages.h"
 #include "platform/user.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"

@@ -1,0 +1,29 @@
+// The font tests' view of the faces, and their text drawing without a device context.
+#include "platform/headless/font_probes.h"
+
+#include "platform/font.h"
+
+namespace platform {
+FontFaceFacts DescribeFontFace(const FontFace* face)
+{
+    if (face == nullptr) {
+        return {};
+    }
+    font_backend::FaceFacts facts = font_backend::FactsOf(*face->face);
+    return {facts.family, facts.cellHeight, facts.ascent};
+}
+
+int OpenFaceCount()
+{
+    return static_cast<int>(openFaces.size());
+}
+
+void DrawFontText(const Font& font, BYTE colourIndex, BYTE* pixels, int width, int height,
+                  int pitch, int x, int y, const char* text, int length)
+{
+    FontFace* face = FaceToDraw(&font);
+    if (face != nullptr && pixels != nullptr && text != nullptr) {
+        DrawFaceText(*face, {pixels, width, height, pitch, colourIndex}, x, y, text, length);
+    }
+}
+}  // namespace platform

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The include check's own test: each case adds one line to one file of a copy of the tree (a new
+# file where it names none) and expects the check to refuse it or to let it through; the copy as
+# it is must pass.
+set -euo pipefail
+source=$(cd "$(dirname "$0")/.." && pwd)
+check=$source/scripts/check-includes
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+copy=$work/tree output=$work/output kept=$work/kept
+mkdir "$copy"
+
+mapfile -d '' tracked < <(cd "$source" && git ls-files -z)
+(cd "$source" && for file in "${tracked[@]}"; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+    xargs -0 cp --parents -t "$copy")
+git -C "$copy" init -q
+git -C "$copy" add -A
+
+# Outcome | file | the line added.
+CASES=(
+    'refuse|tests/play_test.cpp|#include <platform/surface.h>'
+    'refuse|tests/play_test.cpp|#include "../platform/surface.h"'
+    'refuse|tests/play_test.cpp|#include "platform/./surface.h"'
+    'refuse|tests/play_test.cpp|#include "platform/surface.h"// note'
+    'refuse|tests/play_test.cpp|#  include<platform//surface.h>'
+    'refuse|bench/frame_bench.cpp|#include "platform/surface.h"'
+    'refuse|tests/play_test.cpp|#include "SDL.h"'
+    'refuse|tests/play_test.cpp|#include "ft2build.h"'
+    'refuse|tests/play_test.cpp|#include <SDL2/SDL_video.h>'
+    'refuse|tests/play_test.cpp|#include <png.h>'
+    'refuse|tests/play_test.cpp|#include "iconv.h"'
+    'refuse|tests/play_test.cpp|#include <emscripten/html5.h>'
+    'refuse|bench/frame_bench.cpp|#include <Windows.h>'
+    'refuse|assets/art/main.cpp|#include <fontconfig/fontconfig.h>'
+    'refuse|tests/play_test.cpp|#include FT_FREETYPE_H'
+    'refuse|game/play.cpp|#include "game/../platform/surface.h"'
+    'refuse|game/play.cpp|#include "platform/font.h"'
+    'refuse|game/play.cpp|#include "../app/frame.h"'
+    'refuse|game/play.cpp|#include <stdio.h>'
+    'refuse|game/play.cpp|#include <immintrin.h>'
+    'refuse|game/play.cpp|#include "vector"'
+    'refuse|display/blit.cpp|#include "display/../game/scene.h"'
+    'refuse|display/blit.cpp|#include "ddraw.h"'
+    'refuse|app/frame.cpp|#include "tests/support/frame_driver.h"'
+    'refuse|platform/kernel.cpp|#include "game/scene.h"'
+    'refuse|game/x.hpp|#include "app/frame.h"'
+    'refuse|game/x.cc|#include "app/frame.h"'
+    'refuse|game/x.cpp.in|#include "app/frame.h"'
+    'refuse|audio/x.cpp|#include <vector>'
+    'refuse|x.cpp|#include <vector>'
+    'refuse|assets/no_resources.cpp|#include "platform/user.h"'
+    'refuse|assets/resources.rc|#include "platform/kernel.h"'
+    'refuse|assets/art/main.cpp|#include "game/scene.h"'
+    'refuse|tests/play_test.cpp|#include "../../outside.h"'
+    'refuse|tests/play_test.cpp|#include platform/user.h'
+    "refuse|tests/play_test.cpp|#include 'platform/user.h'"
+    $'refuse|tests/play_test.cpp|#include \\\n"platform/surface.h"'
+    'pass|platform/web/x.cpp|#include <emscripten.h>'
+    'pass|platform/win32/x.cpp|#include <windows.h>'
+    'pass|game/x.cpp|#include "platform/user.h" // the window handle'
+    'pass|app/x.cpp|#include "../game/scene.h"'
+    'pass|game/play.cpp|#include "scene.h"'
+    'pass|tests/x.cpp|#include "platform/messages.h"'
+    'pass|tests/x.cpp|#include <X11/Xlib.h>'
+    'pass|assets/x.cpp|#include "platform/resource_table.h"'
+)
+
+failures=0
+if ! "$check" "$copy" >"$output"; then
+    echo "FAILED: the tree as it is was refused"
+    cat "$output"
+    failures=$((failures + 1))
+fi
+for entry in "${CASES[@]}"; do
+    IFS='|' read -r outcome file added <<<"${entry%%$'\n'*}"
+    [[ $entry == *$'\n'* ]] && added+=$'\n'${entry#*$'\n'}
+    new=$([[ -e $copy/$file ]] && echo no || echo yes)
+    if [[ $new == no ]]; then
+        cp "$copy/$file" "$kept"
+    fi
+    mkdir -p "$copy/$(dirname "$file")"
+    printf '%s\n' "$added" >>"$copy/$file"
+    [[ $new == no ]] || git -C "$copy" add -- "$file"
+    if "$check" "$copy" >"$output" 2>&1; then got=pass; else got=refuse; fi
+    if [[ $got == refuse && $outcome == refuse ]] && ! cut -d: -f1 "$output" | grep -qxF "$file"; then
+        got="a refusal of another file"
+    fi
+    if [[ $got != "$outcome" ]]; then
+        echo "FAILED: $file + ${added//$'\n'/\\n}: expected $outcome, got $got"
+        cat "$output"
+        failures=$((failures + 1))
+    fi
+    if [[ $new == no ]]; then
+        mv "$kept" "$copy/$file"
+    else
+        git -C "$copy" rm -q --cached -- "$file"
+        rm "$copy/$file"
+    fi
+done
+
+echo "${#CASES[@]} cases and the tree as it is: $failures failed"
+[ "$failures" -eq 0 ]
