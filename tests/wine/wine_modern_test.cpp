@@ -312,6 +312,35 @@ public:
         EXPECT_TRUE(back) << "the title is not back full screen";
     }
 
+    // Another program taking the focus minimises the full-screen game; given back as a taskbar
+    // button would, it shows the whole picture again.
+    void CheckFocusLossMinimises(const std::string& directory)
+    {
+        auto other = runs::Child::Start({WINE, "notepad"}, directory, winegame::WineEnvironment());
+        const auto end = Clock::now() + SWITCH_DEADLINE;
+        bool minimised = false;
+        while (!minimised && Clock::now() < end) {
+            std::this_thread::sleep_for(POLL);
+            minimised = !session.WindowViewable(game.Window());
+        }
+        other.Kill();
+        ASSERT_TRUE(minimised) << "still shown after another program took the focus";
+        auto restore =
+            runs::Child::Start({WINE, std::string(TORVAK_WINDOWS_BUILD) + "/minimised_window.exe",
+                                "restore", playscreen::WINDOW_TITLE},
+                               directory, winegame::WineEnvironment());
+        auto found = restore.WaitForExit(WINDOW_DEADLINE);
+        ASSERT_TRUE(found && *found == 0) << "no minimised window titled TORVAK to restore";
+        auto back =
+            playscreen::LookUntil([&] { return game.TakeLook(); },
+                                  [&](const Image& p) {
+                                      std::string first;
+                                      return CountDifferences(p, title, WHOLE_PICTURE, first) == 0;
+                                  },
+                                  SWITCH_DEADLINE);
+        EXPECT_TRUE(back) << "the title is not whole again after the restore";
+    }
+
 private:
     void AltEnter()
     {
@@ -397,6 +426,7 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
         {"twice the Linux build's title", [&] { modern.CheckTwiceTheLinuxTitle(); }},
         {"Print Screen saves the picture", [&] { modern.CheckPrintScreen(pictures); }},
         {"Alt+Enter to a window and back", [&] { modern.SwitchToWindowAndBack(); }},
+        {"focus loss minimises", [&] { modern.CheckFocusLossMinimises(directory->Path()); }},
         {"Space starts a game", [&] { play.StartGame(); }},
         {"the desktop keeps its mode in play", [&] { modern.CheckDesktopKeepsItsMode(); }},
         {"enemies come down", [&] { play.CheckEnemiesComeDown(); }},
