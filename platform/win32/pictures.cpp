@@ -97,12 +97,12 @@ HRESULT Encode(IStream* stream, const std::uint8_t* pixels, int width, int heigh
     return result;
 }
 
-bool WriteAll(HANDLE file, IStream* stream, DWORD& error)
+// The stream's bytes into the file: ERROR_SUCCESS, or why not.
+DWORD WriteAll(HANDLE file, IStream* stream)
 {
     HGLOBAL memory = nullptr;
     if (FAILED(GetHGlobalFromStream(stream, &memory))) {
-        error = ERROR_OUTOFMEMORY;
-        return false;
+        return ERROR_OUTOFMEMORY;
     }
     STATSTG facts = {};
     stream->Stat(&facts, STATFLAG_NONAME);
@@ -110,9 +110,25 @@ bool WriteAll(HANDLE file, IStream* stream, DWORD& error)
     DWORD written = 0;
     const DWORD size = static_cast<DWORD>(facts.cbSize.QuadPart);
     const bool whole = WriteFile(file, bytes, size, &written, nullptr) && written == size;
-    error = whole ? ERROR_SUCCESS : GetLastError();
+    const DWORD error = whole ? ERROR_SUCCESS : GetLastError();
     GlobalUnlock(memory);
-    return whole;
+    return error;
+}
+
+// The PNG made in memory, then written to the file: ERROR_SUCCESS, or the system's code for what
+// failed.
+DWORD WriteEncoded(HANDLE file, const std::uint8_t* pixels, int width, int height, int pitch,
+                   const std::uint8_t* palette)
+{
+    Held<IStream> stream;
+    HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    if (SUCCEEDED(result)) {
+        result = Encode(stream.object, pixels, width, height, pitch, palette);
+    }
+    if (FAILED(result)) {
+        return static_cast<DWORD>(result);
+    }
+    return WriteAll(file, stream.object);
 }
 }  // namespace
 
@@ -145,17 +161,14 @@ WriteOutcome WritePng(const std::string& path, const std::uint8_t* pixels, int w
     }
     // The imaging component is COM; the game's thread may already have it for its own.
     const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    Held<IStream> stream;
-    HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-    if (SUCCEEDED(result)) {
-        result = Encode(stream.object, pixels, width, height, pitch, palette);
-    }
-    DWORD error = static_cast<DWORD>(result);
-    const bool saved = SUCCEEDED(result) && WriteAll(file, stream.object, error);
-    CloseHandle(file);
+    DWORD error = WriteEncoded(file, pixels, width, height, pitch, palette);
     if (SUCCEEDED(started)) {
         CoUninitialize();
     }
+    if (!CloseHandle(file) && error == ERROR_SUCCESS) {
+        error = GetLastError();
+    }
+    const bool saved = error == ERROR_SUCCESS;
     if (!saved) {
         DeleteFileW(widePath.c_str());
         reason = Reason(error);
