@@ -317,20 +317,21 @@ public:
     void CheckFocusLossMinimises(const std::string& directory)
     {
         auto other = runs::Child::Start({WINE, "notepad"}, directory, winegame::WineEnvironment());
-        const auto end = Clock::now() + SWITCH_DEADLINE;
-        bool minimised = false;
-        while (!minimised && Clock::now() < end) {
-            std::this_thread::sleep_for(POLL);
-            minimised = !session.WindowViewable(game.Window());
-        }
+        auto gone = playscreen::LookUntil([&] { return game.TakeLook(); },
+                                          [&](const Image& p) { return !ShowsTitle(p, strings); },
+                                          WINDOW_DEADLINE);
         other.Kill();
-        ASSERT_TRUE(minimised) << "still shown after another program took the focus";
+        other.WaitForExit(EXIT_DEADLINE);
+        ASSERT_TRUE(gone) << "the title still shows after another program took the focus";
+        // The helper finds only a minimised window.
         auto restore =
             runs::Child::Start({WINE, std::string(TORVAK_WINDOWS_BUILD) + "/minimised_window.exe",
                                 "restore", playscreen::WINDOW_TITLE},
                                directory, winegame::WineEnvironment());
         auto found = restore.WaitForExit(WINDOW_DEADLINE);
-        ASSERT_TRUE(found && *found == 0) << "no minimised window titled TORVAK to restore";
+        ASSERT_TRUE(found && *found == 0)
+            << "no minimised window titled TORVAK to restore"
+            << screen::KeepPicture(gone->picture, folder, "focus-lost");
         auto back =
             playscreen::LookUntil([&] { return game.TakeLook(); },
                                   [&](const Image& p) {
