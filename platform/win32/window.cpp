@@ -6,6 +6,7 @@
 #include "platform/win32/system_window.h"
 #include "platform/win32/win32_host.h"
 
+// After <windows.h>, which it needs.
 #include <mmsystem.h>
 
 namespace {
