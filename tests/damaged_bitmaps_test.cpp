@@ -13,12 +13,14 @@
 #include "platform/gdi_objects.h"
 #include "platform/test_controls.h"
 #include "tests/support/damaged_bitmaps.h"
+#include "tests/support/palette_entries.h"
 #include "tests/support/program_runs.h"
 
 namespace {
 using damaged_bitmaps::Case;
 using damaged_bitmaps::PALETTE_ENTRIES;
 using damaged_bitmaps::PALETTE_TABLE_AT;
+using palette_entries::Ramp;
 
 constexpr UINT FROM_FILE = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
 
@@ -71,13 +73,6 @@ void ExpectImage(const Case& damaged, const Bitmap* bitmap)
     ASSERT_EQ(bitmap->pixels.size(), static_cast<std::size_t>(verdict.width) * verdict.height);
     EXPECT_EQ(bitmap->pixels.front(), verdict.topLeft);
     EXPECT_EQ(bitmap->pixels.back(), verdict.bottomRight);
-}
-
-// The 3-3-2 ramp the loader starts from.
-PALETTEENTRY Ramp(int i)
-{
-    return {static_cast<BYTE>(((i >> 5) & 7) * 255 / 7),
-            static_cast<BYTE>(((i >> 2) & 7) * 255 / 7), static_cast<BYTE>((i & 3) * 255 / 3), 0};
 }
 
 PALETTEENTRY ExpectedEntry(const Case& damaged, int i)

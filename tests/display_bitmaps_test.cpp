@@ -11,25 +11,16 @@
 #include "platform/test_controls.h"
 #include "tests/support/bitmap_bytes.h"
 #include "tests/support/headless_game.h"
+#include "tests/support/palette_entries.h"
 
 namespace {
 using headless::SurfaceIndex;
+using palette_entries::Ramp;
+using palette_entries::Same;
 using testing_controls::DebugLines;
 
 constexpr BYTE KEY_INDEX = 145;
 constexpr BYTE TITLE_FILL_INDEX = 128;
-
-PALETTEENTRY Ramp(int i)
-{
-    return {static_cast<BYTE>(((i >> 5) & 7) * 255 / 7),
-            static_cast<BYTE>(((i >> 2) & 7) * 255 / 7), static_cast<BYTE>((i & 3) * 255 / 3), 0};
-}
-
-bool Same(const PALETTEENTRY& a, const PALETTEENTRY& b)
-{
-    return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue &&
-           a.peFlags == b.peFlags;
-}
 
 // Colours no ramp entry has, different for every index.
 std::vector<PALETTEENTRY> DistinctTable(int count)

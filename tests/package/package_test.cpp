@@ -312,7 +312,7 @@ TEST_F(Package, InstalledGameStartsToItsTitleInAWindowTiedToItsDesktopEntry)
     auto program =
         runs::Child::Start({Installed("usr/games/torvak")}, elsewhere.Path(), environment);
 
-    auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE);
+    auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE, program);
     ASSERT_TRUE(window) << program.StandardError();
     auto placement = screen::PlacePicture(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     bool shown = false;

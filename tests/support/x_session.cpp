@@ -1,6 +1,9 @@
 // A private X server, the game's window and keys, through Xvfb, xdotool, xprop and xwininfo.
 #include "tests/support/x_session.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -24,9 +27,10 @@ std::optional<XServer> StartXServer(int width, int height, const std::string& di
 {
     std::string screenSize = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd makes the server pick a free display number and write it to standard output.
-    auto process = runs::Child::Start(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize},
-        directory, runs::EnvironmentWithout({}));
+    // Without -noreset it resets whenever its last client leaves, and drops one connecting then.
+    auto process = runs::Child::Start({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",
+                                       "-noreset", "-screen", "0", screenSize},
+                                      directory, runs::EnvironmentWithout({}));
     auto end = runs::Clock::now() + SERVER_START_DEADLINE;
     while (runs::Clock::now() < end && process.Running()) {
         std::string number = runs::ReadTextFile(directory + "/stdout.txt");
@@ -49,12 +53,26 @@ runs::CommandResult Session::Xdotool(const std::string& arguments)
 std::optional<std::string> Session::FindWindow(const std::string& title,
                                                runs::milliseconds deadline)
 {
+    return FindWindowWhile(title, deadline, [] { return true; });
+}
+
+std::optional<std::string> Session::FindWindow(const std::string& title,
+                                               runs::milliseconds deadline, runs::Child& program)
+{
+    return FindWindowWhile(title, deadline, [&] { return program.Running(); });
+}
+
+std::optional<std::string> Session::FindWindowWhile(const std::string& title,
+                                                    runs::milliseconds deadline,
+                                                    const std::function<bool()>& worthWaiting)
+{
     auto end = runs::Clock::now() + deadline;
     do {
         auto found = Xdotool("search --onlyvisible --name " + Quoted("^" + title + "$"));
         std::istringstream ids(found.output);
         std::string id;
         if (found.status == 0 && ids >> id) return id;
+        if (!worthWaiting()) return std::nullopt;
         std::this_thread::sleep_for(POLL_INTERVAL);
     } while (runs::Clock::now() < end);
     return std::nullopt;
@@ -117,10 +135,26 @@ bool Session::HoldKey(const std::string& key, runs::milliseconds time)
     return KeyUp(key);
 }
 
+// Both events go in one request stream, the release delayed by the server itself, so that however
+// late this process runs the key is down for the time asked.
 bool Session::TapKey(const std::string& key, runs::milliseconds time)
 {
-    std::string seconds = std::to_string(time.count() / 1000.0);
-    return Xdotool("keydown " + key + " sleep " + seconds + " keyup " + key).status == 0;
+    ::Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    KeySym symbol = XStringToKeysym(key.c_str());
+    KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(connection, symbol);
+    bool sent = code != 0 && XTestFakeKeyEvent(connection, code, True, CurrentTime) != 0 &&
+                XTestFakeKeyEvent(connection, code, False, time.count()) != 0;
+    // Answered once the server has carried out the release too.
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return sent;
+}
+
+bool Session::Click(int x, int y)
+{
+    return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1")
+               .status == 0;
 }
 
 bool Session::Minimise(const std::string& window)

@@ -2,6 +2,7 @@
 // window, keys through xdotool, and minimising and restoring.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
 
     // The id of the first viewable window with this exact title.
     std::optional<std::string> FindWindow(const std::string& title, runs::milliseconds deadline);
+    // The same for the window of a program that a test started: nothing as soon as it has ended.
+    std::optional<std::string> FindWindow(const std::string& title, runs::milliseconds deadline,
+                                          runs::Child& program);
     std::optional<Geometry> WindowGeometry(const std::string& window);
     // True while the window is mapped and viewable.
     bool WindowViewable(const std::string& window);
@@ -43,8 +47,11 @@ public:
     bool KeyUp(const std::string& key);
     // Holds the key for the given time, long enough for the game's per-frame poll to see it.
     bool HoldKey(const std::string& key, runs::milliseconds time);
-    // Presses and releases the key from one xdotool run, so the hold is as short as asked.
+    // Presses the key and releases it after the given time as the server keeps it, so the hold
+    // is as short as asked however busy the machine is.
     bool TapKey(const std::string& key, runs::milliseconds time);
+    // Moves the pointer to (x, y) of the screen and clicks the first button there.
+    bool Click(int x, int y);
     bool Minimise(const std::string& window);
     bool Restore(const std::string& window);
     // True when a window manager that supports activation is running.
@@ -54,6 +61,9 @@ public:
 
 private:
     runs::CommandResult Xdotool(const std::string& arguments);
+    std::optional<std::string> FindWindowWhile(const std::string& title,
+                                               runs::milliseconds deadline,
+                                               const std::function<bool()>& worthWaiting);
     std::string display;
 };
 

@@ -172,7 +172,7 @@ TEST_F(WineModeChangeTest, TheFirstCopyComesBackWholeAfterASecondTookTheDisplay)
         SCOPED_TRACE("the first copy plays");
         StartCopy(0);
         if (HasFatalFailure()) return;
-        auto found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE);
+        auto found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE, *copies[0]);
         ASSERT_TRUE(found) << "no window titled TORVAK";
         auto geometry = session->WindowGeometry(*found);
         ASSERT_TRUE(geometry);

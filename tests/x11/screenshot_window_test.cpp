@@ -38,8 +38,6 @@ constexpr milliseconds STEADY_DEADLINE{5000};
 constexpr milliseconds SAVE_DEADLINE{3000};
 constexpr milliseconds QUIT_DEADLINE{3000};
 constexpr milliseconds KEY_TIME{30};
-constexpr int REFUSED_STARTS = 3;
-constexpr const char* NO_DISPLAY = "no display to show the game on";
 // Window managers, openbox among them, take a bare Print for their own screenshot tool; with
 // Shift it still reaches the game as Print Screen.
 constexpr const char* PRINT_SCREEN = "shift+Print";
@@ -107,19 +105,10 @@ protected:
     {
         std::vector<std::string> argv{TORVAK_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::optional<std::string> found;
-        // Now and then the X server refuses a new client outright, and the program rightly ends
-        // saying it has no display; that is the server's doing, so the start is tried again.
-        for (int start = 0; start < REFUSED_STARTS && !found; ++start) {
-            program.emplace(
-                runs::Child::Start(argv, directory.Path(),
-                                   runs::WithVariable(runs::EnvironmentWithout({}),
-                                                      "XDG_PICTURES_DIR", picturesFolder)));
-            found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE);
-            if (!found && (program->Running() ||
-                           program->StandardError().find(NO_DISPLAY) == std::string::npos))
-                break;
-        }
+        program.emplace(runs::Child::Start(
+            argv, directory.Path(),
+            runs::WithVariable(runs::EnvironmentWithout({}), "XDG_PICTURES_DIR", picturesFolder)));
+        auto found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE, *program);
         ASSERT_TRUE(found) << "no window; standard error:\n" << program->StandardError();
         window = *found;
         session->Focus(window);

@@ -75,7 +75,7 @@ TEST(SmallScreen, ShowsTheWholePictureScaledDown)
         runs::Child::Start({TORVAK_PROGRAM}, programDirectory.Path(),
                            runs::WithVariable(runs::EnvironmentWithout({"WAYLAND_DISPLAY"}),
                                               "DISPLAY", server->display));
-    auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE);
+    auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE, program);
     ASSERT_TRUE(window) << "no window; standard error:\n" << program.StandardError();
     session.Focus(*window);
 

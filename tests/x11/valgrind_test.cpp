@@ -16,7 +16,6 @@ namespace {
 using runs::milliseconds;
 
 constexpr int VALGRIND_FOUND_ERRORS = 99;
-constexpr const char* LAST_SETUP_LINE = "DDLoadBitmap Char OK";
 constexpr screen::Rgb STRIP_COLOUR{121, 134, 150};
 constexpr int STRIP_X = 40;
 constexpr int STRIP_Y = 300;
@@ -44,13 +43,7 @@ TEST(Valgrind, TitleAndPlayWithoutErrorsOrDefiniteLeaks)
          "--errors-for-leak-kinds=definite", "--leak-check=full", "--suppressions=" + suppressions,
          TORVAK_PROGRAM},
         directory.Path(), runs::EnvironmentWithout({}));
-    // Asking the X server about windows many times a second while the slowed program connects
-    // makes its connection fail; its last set-up line says when the window is there.
-    auto end = runs::Clock::now() + WINDOW_DEADLINE;
-    while (program.StandardError().find(LAST_SETUP_LINE) == std::string::npos &&
-           runs::Clock::now() < end)
-        std::this_thread::sleep_for(milliseconds{200});
-    auto window = session.FindWindow("TORVAK", milliseconds{5000});
+    auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE, program);
     ASSERT_TRUE(window) << "no window; valgrind said:\n" << program.StandardError();
     session.Focus(*window);
 
@@ -63,7 +56,7 @@ TEST(Valgrind, TitleAndPlayWithoutErrorsOrDefiniteLeaks)
     ASSERT_TRUE(session.KeyDown("space"));
     std::optional<screen::Image> shot;
     bool playing = false;
-    end = runs::Clock::now() + PLAY_DEADLINE;
+    auto end = runs::Clock::now() + PLAY_DEADLINE;
     while (!playing && runs::Clock::now() < end) {
         shot = session.Grab();
         playing = shot && screen::Near(screen::PicturePixel(*shot, placement, STRIP_X, STRIP_Y),
