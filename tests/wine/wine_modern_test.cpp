@@ -98,57 +98,29 @@ bool ShowsTitle(const Image& picture, const screen::Bitmap& strings)
            screen::ParseFrameRateLine(line).has_value();
 }
 
-// torvak.exe under Wine: its window covers the desktop, or is a 640x480 window on it.
-class ModernWineGame : public playsteps::Game {
+// torvak.exe under Wine: its window covers the desktop from the start, at the desktop's own size.
+class ModernWineGame : public xgame::GameOnX {
 public:
     ModernWineGame(xsession::Session& session, std::string program, std::string directory)
-        : session(session), program(std::move(program)), directory(std::move(directory))
+        : GameOnX(session), program(std::move(program)), directory(std::move(directory))
     {
     }
 
     std::string Start() override
     {
-        running.reset();
-        running.emplace(
-            runs::Child::Start({WINE, program}, directory, winegame::WineEnvironment()));
-        auto found = session.FindWindow(playscreen::WINDOW_TITLE, WINDOW_DEADLINE, *running);
-        if (!found) return "no window titled TORVAK; standard error:\n" + running->StandardError();
-        window = *found;
-        auto placed = session.WindowGeometry(window);
-        if (!placed) return "the window has no geometry";
-        geometry = *placed;
-        placement =
-            screen::PlacePicture(geometry.left, geometry.top, geometry.width, geometry.height);
+        std::string failure = Launch({WINE, program}, directory, winegame::WineEnvironment());
+        if (!failure.empty()) return failure;
+        failure = Place([](const xsession::Geometry&) { return true; }, milliseconds{0});
+        if (!failure.empty()) return failure;
         // Keys reach the window procedure only once the window has the focus.
-        session.Click(geometry.left + geometry.width / 2, geometry.top + geometry.height / 2);
+        const xsession::Geometry& window = WindowGeometry();
+        session.Click(window.left + window.width / 2, window.top + window.height / 2);
         return {};
     }
-    Look TakeLook() override { return playscreen::TakeLook(session, placement); }
-    bool KeyDown(playsteps::Key key) override { return session.KeyDown(xgame::KeyName(key)); }
-    bool KeyUp(playsteps::Key key) override { return session.KeyUp(xgame::KeyName(key)); }
-    bool TapKey(playsteps::Key key, milliseconds hold) override
-    {
-        return session.TapKey(xgame::KeyName(key), hold);
-    }
-    std::optional<int> WaitForExit(milliseconds deadline) override
-    {
-        return running->WaitForExit(deadline);
-    }
-    std::string StandardError() override { return running->StandardError(); }
-
-    const std::string& Window() const { return window; }
-    const screen::Placement& Placement() const { return placement; }
-    // The test's own steps, once they found the picture elsewhere (in the 640x480 window).
-    void PlaceAt(const screen::Placement& where) { placement = where; }
 
 private:
-    xsession::Session& session;
     std::string program;
     std::string directory;
-    std::optional<runs::Child> running;
-    std::string window;
-    xsession::Geometry geometry;
-    screen::Placement placement;
 };
 
 class WineModernTest : public testing::Test {
@@ -229,7 +201,9 @@ public:
     // text that GDI draws, so nothing but the frame rate may differ.
     void CheckTwiceTheLinuxTitle()
     {
-        const screen::Placement& placement = game.Placement();
+        const xsession::Geometry& window = game.WindowGeometry();
+        const screen::Placement placement =
+            screen::PlacePicture(window.left, window.top, window.width, window.height);
         ASSERT_EQ(placement.scale, FULL_SCREEN_SCALE);
         auto grabbed = session.Grab();
         ASSERT_TRUE(grabbed);
@@ -301,7 +275,7 @@ public:
             return g.width == DESKTOP_WIDTH && g.height == DESKTOP_HEIGHT;
         });
         ASSERT_TRUE(whole) << "not full screen again after the second Alt+Enter";
-        game.PlaceAt(screen::PlacePicture(0, 0, DESKTOP_WIDTH, DESKTOP_HEIGHT));
+        // The picture is where it was before the switch, as TakeLook has it.
         auto back =
             playscreen::LookUntil([&] { return game.TakeLook(); },
                                   [&](const Image& p) {
@@ -419,7 +393,7 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
         runs::RunCommand("wine reg add " + Quoted(PICTURES_KEY) + " /v " + Quoted(PICTURES_VALUE) +
                          " /t REG_EXPAND_SZ /d " + Quoted("Z:" + pictures) + " /f >/dev/null 2>&1");
     ASSERT_EQ(set.status, 0);
-    play.Run({
+    std::vector<playsteps::PlaySteps::Step> run = {
         {"the Linux build's title", [&] { modern.TakeLinuxTitle(); }},
         {"start the program", [&] { play.StartProgram(); }},
         {"the title", [&] { play.CheckTitle(); }},
@@ -428,17 +402,16 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
         {"Print Screen saves the picture", [&] { modern.CheckPrintScreen(pictures); }},
         {"Alt+Enter to a window and back", [&] { modern.SwitchToWindowAndBack(); }},
         {"focus loss minimises", [&] { modern.CheckFocusLossMinimises(directory->Path()); }},
-        {"Space starts a game", [&] { play.StartGame(); }},
-        {"the desktop keeps its mode in play", [&] { modern.CheckDesktopKeepsItsMode(); }},
-        {"enemies come down", [&] { play.CheckEnemiesComeDown(); }},
-        {"the ship moves both ways", [&] { play.MoveBothWays(); }},
-        {"the shot flies above the ship", [&] { play.FireAboveTheShip(); }},
-        {"an enemy hits the ship", [&] { play.GetHit(); }},
-        {"game over and the score", [&] { play.CheckGameOver(); }},
-        {"the desktop keeps its mode at game over", [&] { modern.CheckDesktopKeepsItsMode(); }},
-        {"the title comes back", [&] { play.CheckTitleReturns(); }},
-        {"Escape quits", [&] { play.QuitWithEscape(); }},
-    });
+    };
+    // A mode set anywhere in the game shows as another desktop size after that step.
+    for (playsteps::PlaySteps::Step step : play.OneGame()) {
+        run.push_back({step.name, [&modern, step] {
+                           step.run();
+                           if (!testing::Test::HasFatalFailure()) modern.CheckDesktopKeepsItsMode();
+                       }});
+    }
+    run.push_back({"Escape quits", [&] { play.QuitWithEscape(); }});
+    play.Run(run);
     runs::RunCommand("wine reg delete " + Quoted(PICTURES_KEY) + " /v " + Quoted(PICTURES_VALUE) +
                      " /f >/dev/null 2>&1");
 }
