@@ -276,14 +276,7 @@ public:
         });
         ASSERT_TRUE(whole) << "not full screen again after the second Alt+Enter";
         // The picture is where it was before the switch, as TakeLook has it.
-        auto back =
-            playscreen::LookUntil([&] { return game.TakeLook(); },
-                                  [&](const Image& p) {
-                                      std::string first;
-                                      return CountDifferences(p, title, WHOLE_PICTURE, first) == 0;
-                                  },
-                                  SWITCH_DEADLINE);
-        EXPECT_TRUE(back) << "the title is not back full screen";
+        EXPECT_TRUE(TitleShowsWhole()) << "the title is not back full screen";
     }
 
     // Another program taking the focus minimises the full-screen game; given back as a taskbar
@@ -306,17 +299,23 @@ public:
         ASSERT_TRUE(found && *found == 0)
             << "no minimised window titled TORVAK to restore"
             << screen::KeepPicture(gone->picture, folder, "focus-lost");
-        auto back =
-            playscreen::LookUntil([&] { return game.TakeLook(); },
-                                  [&](const Image& p) {
-                                      std::string first;
-                                      return CountDifferences(p, title, WHOLE_PICTURE, first) == 0;
-                                  },
-                                  SWITCH_DEADLINE);
-        EXPECT_TRUE(back) << "the title is not whole again after the restore";
+        EXPECT_TRUE(TitleShowsWhole()) << "the title is not whole again after the restore";
     }
 
 private:
+    // The title as it was first seen, but for the frame rate, within the time a switch takes.
+    bool TitleShowsWhole()
+    {
+        return playscreen::LookUntil([&] { return game.TakeLook(); },
+                                     [&](const Image& p) {
+                                         std::string first;
+                                         return CountDifferences(p, title, WHOLE_PICTURE, first) ==
+                                                0;
+                                     },
+                                     SWITCH_DEADLINE)
+            .has_value();
+    }
+
     void AltEnter()
     {
         ASSERT_TRUE(session.KeyDown("Alt_L"));
