@@ -1,14 +1,12 @@
 // The modern Windows build on Wine: torvak.exe, the game over the stand-in's Win32 host, played
 // through the shared steps in a virtual desktop whose mode it never changes; its picture against
-// the Linux build's, Alt+Enter, Print Screen's file, the command line and the box for a damaged
-// bitmap.
+// the Linux build's, Alt+Enter, focus loss, Print Screen's file and the command line. Its box for a
+// damaged bitmap is checked with the classic build's (wine_playthrough_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +38,6 @@ constexpr milliseconds TITLE_DEADLINE{15000};
 constexpr milliseconds SWITCH_DEADLINE{5000};
 constexpr milliseconds SAVE_DEADLINE{5000};
 constexpr milliseconds EXIT_DEADLINE{10000};
-constexpr milliseconds BOX_DEADLINE{30000};
 constexpr milliseconds KEY_TAP{30};
 constexpr milliseconds POLL{50};
 constexpr const char* SAVED_MARK = "screenshot saved to ";
@@ -435,50 +432,6 @@ TEST_F(WineModernTest, CommandLineAnswersOnStandardOutput)
         EXPECT_EQ(*code, item.code) << item.arguments[0];
         EXPECT_EQ(output.substr(0, item.starts.size()), item.starts) << item.arguments[0];
     }
-}
-
-// Without its bitmaps the program reads files; one that is no bitmap stops the set-up at the
-// sprite sheet with the system's own box, and the program ends with 1 once it is closed.
-TEST_F(WineModernTest, DamagedCharFileShowsTheBoxAndEndsWithCode1)
-{
-    const char* source = std::getenv("TORVAK_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    for (const char* name : {"BACKIMG", "STRINGS", "TITLE"})
-        fs::copy_file(fs::path(source) / "assets" / (std::string(name) + ".bmp"),
-                      fs::path(directory->Path()) / name);
-    {
-        std::ofstream damaged(fs::path(directory->Path()) / "CHAR", std::ios::binary);
-        damaged << std::string(64, 'x');
-    }
-    program.emplace(runs::Child::Start({WINE, ModernProgram("torvak_no_art")}, directory->Path(),
-                                       winegame::WineEnvironment()));
-    ASSERT_TRUE(program->Started());
-
-    runs::TestDirectory probeDirectory("torvak_wine_modern_probe_");
-    auto probe =
-        runs::Child::Start({WINE, std::string(TORVAK_WINDOWS_BUILD) + "/message_box_probe.exe",
-                            playscreen::WINDOW_TITLE},
-                           probeDirectory.Path(), winegame::WineEnvironment());
-    auto probed = probe.WaitForExit(BOX_DEADLINE);
-    ASSERT_TRUE(probed) << "the probe found no box in time";
-    ASSERT_EQ(*probed, 0) << "no message box captioned TORVAK";
-    std::istringstream found(runs::ReadTextFile(probeDirectory.Path() + "/stdout.txt"));
-    std::string caption, text;
-    playscreen::Box place;
-    std::getline(found, caption);
-    std::getline(found, text);
-    for (std::string* line : {&caption, &text})
-        if (line->ends_with('\r')) line->pop_back();
-    found >> place.left >> place.top >> place.right >> place.bottom;
-    EXPECT_EQ(caption, "TORVAK");
-    EXPECT_EQ(text, "DDLoadBitmap Char FAILED");
-    ASSERT_GT(place.right - place.left, 0);
-    ASSERT_TRUE(program->Running()) << "the box must hold the program until it is closed";
-    session->Click((place.left + place.right) / 2, place.top + (place.bottom - place.top) / 3);
-    ASSERT_TRUE(session->TapKey("Return", KEY_TAP));
-    auto code = program->WaitForExit(EXIT_DEADLINE);
-    ASSERT_TRUE(code) << "still running after Return closed the box";
-    EXPECT_EQ(*code, 1);
 }
 
 }  // namespace
