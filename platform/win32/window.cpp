@@ -15,7 +15,8 @@ constexpr const char* CLASS_NAME = "TORVAK";
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr UINT MINIMISED_WAIT_MILLISECONDS = 5;
-// The stand-in's WM_ACTIVATE: the high word says minimised; its key messages: bit 29, Alt held.
+// WM_ACTIVATE's high word says minimised; a key message's bit 29 that Alt is held (the
+// stand-in's and the system's alike).
 constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
 constexpr LPARAM ALT_HELD = LPARAM{1} << 29;
 // A key message's bit 30: the key was already down (an auto-repeat).
@@ -87,7 +88,8 @@ void QueueActivation(WPARAM state, bool nowMinimised)
 LRESULT TranslateKey(UINT message, WPARAM virtualKey, LPARAM flags)
 {
     const bool pressed = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-    const bool altHeld = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+    // F10 alone comes as a system key too: only the context bit says Alt is down.
+    const bool altHeld = (flags & ALT_HELD) != 0;
     if (virtualKey == VK_SNAPSHOT) {
         if (!pressed) {
             win32_host::WantScreenshot();
