@@ -1,6 +1,8 @@
 // The Win32 host's screen: a DIB section that the shared conversion draws the picture into, put on
 // the window by BitBlt at its own size (the conversion has already scaled it by whole pixels), with
 // dark borders around it.
+#include <algorithm>
+
 #include "platform/win32/system_window.h"
 #include "platform/win32/win32_host.h"
 
@@ -38,6 +40,24 @@ void FillBorders(HDC dc)
             FillRect(dc, &border, dark);
         }
     }
+}
+
+// What changed, as one rectangle: each copy reaches the screen by itself, so copies of each
+// changed part would let a screen grab (or a monitor's refresh) meet a frame half shown, a
+// sprite whose rows changed in two runs torn between two frames.
+win32_host::Rect Union(const std::vector<win32_host::Rect>& rects)
+{
+    int left = rects.front().x;
+    int top = rects.front().y;
+    int right = left + rects.front().width;
+    int bottom = top + rects.front().height;
+    for (const win32_host::Rect& rect : rects) {
+        left = std::min(left, rect.x);
+        top = std::min(top, rect.y);
+        right = std::max(right, rect.x + rect.width);
+        bottom = std::max(bottom, rect.y + rect.height);
+    }
+    return {left, top, right - left, bottom - top};
 }
 
 void Copy(HDC dc, const win32_host::Rect& rect)
@@ -98,10 +118,8 @@ void ShowCanvas(const std::vector<Rect>& changed)
     HDC dc = GetDC(window);
     if (canvas.paintWhole) {
         PaintWhole(dc);
-    } else {
-        for (const Rect& rect : changed) {
-            Copy(dc, rect);
-        }
+    } else if (!changed.empty()) {
+        Copy(dc, Union(changed));
     }
     ReleaseDC(window, dc);
 }

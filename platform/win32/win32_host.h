@@ -47,8 +47,8 @@ void DrawingAreaSize(int& width, int& height);
 // The presentation, on a new layout: a picture-sized 32-bit canvas at `place` in the window (the
 // rest of the window is dark border), its rows `pitch` bytes apart; null when none can be had.
 std::uint32_t* MakeCanvas(const Rect& place, int& pitch);
-// The presentation, after drawing into the canvas: those of its rectangles reach the window (all
-// of it, with the borders, after a new canvas or a repaint).
+// The presentation, after drawing into the canvas: the rectangle around those of its rectangles
+// reaches the window in one copy (all of it, with the borders, after a new canvas).
 void ShowCanvas(const std::vector<Rect>& changed);
 // host::CloseWindow: the canvas goes.
 void FreeCanvas();
