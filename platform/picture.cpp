@@ -87,11 +87,13 @@ __attribute__((target("avx512f"))) void ConvertRowByPermutes(const BYTE* source,
 
 // Most processors stop at AVX2, whose registers cannot hold the table and whose gathers are
 // slower than single loads: each entry is loaded straight into its place in a vector instead, so
-// that eight pixels go out in one store.
+// that eight pixels go out in one store. A third of a play frame's groups of eight are one colour
+// (the background's runs): those take one load.
 constexpr int INSERT_LANES = 8;
 constexpr int INDEX_BITS = 8;
 constexpr std::uint64_t INDEX_MASK = 0xFF;
 constexpr int HALF_BITS = 32;
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101u;
 
 int Entry(const PaletteTable& table, std::uint64_t indices, int place)
 {
@@ -115,9 +117,15 @@ __attribute__((target("avx2"))) void ConvertRowByInserts(const BYTE* source,
     for (int x = 0; x < vectorEnd; x += INSERT_LANES) {
         std::uint64_t indices;
         std::memcpy(&indices, source + x, sizeof(indices));
-        const __m128i low = LookUpFour(table, indices);
-        const __m128i high = LookUpFour(table, indices >> HALF_BITS);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), _mm256_set_m128i(high, low));
+        const std::uint64_t first = indices & INDEX_MASK;
+        __m256i found;
+        if (indices == first * EVERY_BYTE) {
+            found = _mm256_set1_epi32(static_cast<int>(table[first]));
+        } else {
+            found = _mm256_set_m128i(LookUpFour(table, indices >> HALF_BITS),
+                                     LookUpFour(table, indices));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), found);
     }
     ConvertRowByLoads(source + vectorEnd, table, count - vectorEnd, dest + vectorEnd);
 }

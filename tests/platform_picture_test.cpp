@@ -68,6 +68,7 @@ TEST_P(ConvertRow, LooksUpEveryCountFromEveryAlignmentAndWritesNothingPast)
     constexpr int LONGEST_SHORT_ROW = 80;
     constexpr int ALIGNMENTS = 16;
     constexpr int TABLES = 4;
+    constexpr unsigned LONGEST_RUN = 17;
     const platform::RowConverter convert = GetParam().find();
     if (convert == nullptr) {
         GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " converter";
@@ -84,9 +85,16 @@ TEST_P(ConvertRow, LooksUpEveryCountFromEveryAlignmentAndWritesNothingPast)
         for (std::uint32_t& entry : table) {
             entry = static_cast<std::uint32_t>(random());
         }
+        // Every other row in runs of one index, some a pixel short of a group of eight or a pixel
+        // over, where a converter may take a group as one colour.
         std::vector<BYTE> source(PICTURE_WIDTH + ALIGNMENTS);
-        for (BYTE& index : source) {
-            index = static_cast<BYTE>(random());
+        const bool inRuns = round % 2 == 1;
+        for (std::size_t x = 0; x < source.size();) {
+            const BYTE index = static_cast<BYTE>(random());
+            const std::size_t length = inRuns ? 1 + random() % LONGEST_RUN : 1;
+            for (std::size_t end = std::min(source.size(), x + length); x < end; ++x) {
+                source[x] = index;
+            }
         }
         // Both ends of the table, where a lookup that wraps or ignores the high bits goes wrong.
         source[0] = 0;
