@@ -22,10 +22,10 @@ struct Single {
 };
 constexpr Single SINGLES[] = {
     {0x27, '0'},        {0x28, VK_RETURN}, {0x29, VK_ESCAPE}, {0x2A, VK_BACK},
-    {0x2B, VK_TAB},     {0x2C, VK_SPACE},  {0x4F, VK_RIGHT},  {0x50, VK_LEFT},
-    {0x51, VK_DOWN},    {0x52, VK_UP},     {0x58, VK_RETURN},  // keypad Enter
-    {0xE0, VK_CONTROL}, {0xE1, VK_SHIFT},  {0xE2, VK_MENU},    // left Ctrl, Shift, Alt
-    {0xE4, VK_CONTROL}, {0xE5, VK_SHIFT},  {0xE6, VK_MENU},    // right Ctrl, Shift, Alt
+    {0x2B, VK_TAB},     {0x2C, VK_SPACE},  {0x48, VK_PAUSE},  {0x4F, VK_RIGHT},
+    {0x50, VK_LEFT},    {0x51, VK_DOWN},   {0x52, VK_UP},     {0x58, VK_RETURN},  // keypad Enter
+    {0xE0, VK_CONTROL}, {0xE1, VK_SHIFT},  {0xE2, VK_MENU},  // left Ctrl, Shift, Alt
+    {0xE4, VK_CONTROL}, {0xE5, VK_SHIFT},  {0xE6, VK_MENU},  // right Ctrl, Shift, Alt
 };
 }  // namespace
 

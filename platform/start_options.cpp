@@ -31,6 +31,7 @@ const char* const HELP_TEXT =
     "  Space          start a game on the title; fire in play\n"
     "  Left, Right    move\n"
     "  Escape, F12    quit\n"
+    "  Pause, P       pause; the same key goes on\n"
     "  Alt+Enter      switch between full screen and a window\n"
     "  Print Screen   save the picture as a PNG in your pictures folder\n"
     "\n"

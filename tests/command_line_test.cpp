@@ -81,7 +81,7 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheKeys)
         EXPECT_EQ(run.code, 0) << option;
         EXPECT_EQ(run.err, "") << option;
         for (const char* shown : {"--window", "-h, --help", "-V, --version", "Space", "Left, Right",
-                                  "Escape", "Alt+Enter", "Print Screen", "Gamepad"})
+                                  "Escape", "Pause, P", "Alt+Enter", "Print Screen", "Gamepad"})
             EXPECT_NE(run.out.find(shown), std::string::npos)
                 << shown << " missing from " << option << ":\n"
                 << run.out;

@@ -1,8 +1,11 @@
 // The SDL host's events: keys, the window's own events and the pointer, turned into the
-// messages and key states the game reads.
+// messages and key states the game reads, and the pause key.
+#include <optional>
+
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
+#include "platform/pausing.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -14,13 +17,27 @@ static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_0 == 0x27 && SDL_SCANCODE_F
 namespace {
 constexpr Uint32 MINIMISED_WAIT_MILLISECONDS = 5;
 
-bool minimised = false;
+pausing::State windowState;
 
-void QueueActivation(WORD state, bool nowMinimised)
+void Tell(std::optional<WPARAM> activation)
 {
-    minimised = nowMinimised;
-    platform::QueueHostMessage(WM_ACTIVATE, state | (nowMinimised ? platform::MINIMISED_FLAG : 0),
-                               0);
+    if (activation) {
+        platform::QueueHostMessage(WM_ACTIVATE, *activation, 0);
+    }
+}
+
+void NoteWindowChange(pausing::WindowChange change)
+{
+    Tell(pausing::NoteWindowChange(windowState, change));
+}
+
+// The pause keys are the host's: their presses, repeats and releases never reach the game.
+void TogglePause(const SDL_KeyboardEvent& key)
+{
+    if (key.type != SDL_KEYDOWN || key.repeat != 0) {
+        return;
+    }
+    Tell(pausing::TogglePause(windowState));
 }
 
 void QueueCursorMessage()
@@ -49,6 +66,10 @@ void TranslateKey(const SDL_KeyboardEvent& key)
     if (virtualKey == 0) {
         return;
     }
+    if (pausing::IsPauseKey(virtualKey)) {
+        TogglePause(key);
+        return;
+    }
     const UINT message =
         pressed ? (altHeld ? WM_SYSKEYDOWN : WM_KEYDOWN) : (altHeld ? WM_SYSKEYUP : WM_KEYUP);
     platform::QueueHostMessage(message, static_cast<WPARAM>(virtualKey),
@@ -62,21 +83,17 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
             platform::QueueHostMessage(WM_CLOSE, 0, 0);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            QueueActivation(WA_INACTIVE, true);
+            NoteWindowChange(pausing::WindowChange::Minimised);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-            if (minimised) {
-                QueueActivation(WA_ACTIVE, false);
-            }
+            NoteWindowChange(pausing::WindowChange::Restored);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            QueueActivation(WA_ACTIVE, false);
+            NoteWindowChange(pausing::WindowChange::FocusGained);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (!minimised) {
-                QueueActivation(WA_INACTIVE, false);
-            }
+            NoteWindowChange(pausing::WindowChange::FocusLost);
             break;
         case SDL_WINDOWEVENT_ENTER:
             QueueCursorMessage();
@@ -120,7 +137,7 @@ void TranslateEvent(const SDL_Event& event)
 namespace sdl_host {
 void StartEvents()
 {
-    minimised = false;
+    windowState = {};
 }
 }  // namespace sdl_host
 
@@ -131,18 +148,24 @@ void PumpEvents()
         return;
     }
     SDL_Event event;
-    // A minimised game has nothing to draw: waiting here keeps it from holding a core busy.
-    int waiting = minimised ? SDL_WaitEventTimeout(&event, MINIMISED_WAIT_MILLISECONDS)
-                            : SDL_PollEvent(&event);
+    // A minimised or paused game has nothing to draw: waiting here keeps it from holding a core
+    // busy.
+    const bool waits = pausing::GameWaits(windowState);
+    int waiting =
+        waits ? SDL_WaitEventTimeout(&event, MINIMISED_WAIT_MILLISECONDS) : SDL_PollEvent(&event);
     while (waiting != 0) {
         TranslateEvent(event);
         waiting = SDL_PollEvent(&event);
+    }
+    // No frame comes while paused: the host shows the picture itself, dimmed.
+    if (windowState.paused) {
+        sdl_host::ShowPausedPicture();
     }
 }
 
 bool IsKeyDown(int virtualKey)
 {
-    if (sdl_host::Window() == nullptr) {
+    if (sdl_host::Window() == nullptr || pausing::IsPauseKey(virtualKey)) {
         return false;
     }
     SDL_PumpEvents();

@@ -1,5 +1,7 @@
 // The SDL host's picture: laid out on the window's surface (layout.h), drawn where it changed
-// (picture.h), handed to the window, and paced to its 1/60 s slot (pacing.h).
+// (picture.h), handed to the window, and paced to its 1/60 s slot (pacing.h); while paused, the
+// last picture dimmed (pausing.h).
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/layout.h"
 #include "platform/pacing.h"
+#include "platform/pausing.h"
 #include "platform/picture.h"
 #include "platform/sdl/screenshot_file.h"
 #include "platform/sdl/sdl_host.h"
@@ -37,6 +40,18 @@ struct Screen {
     bool sizeChanged = false;
 };
 Screen screen;
+
+// The picture last shown, copied when the pause begins: the game's own buffer may go before the
+// window does, and drawing replaces the view's copy.
+struct PausedPicture {
+    std::vector<BYTE> pixels;
+    int width = 0;
+    int height = 0;
+    std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> palette = {};
+    bool kept = false;
+    bool shown = false;
+};
+PausedPicture paused;
 
 pacing::Slots slots = {NANOSECONDS_PER_SECOND};
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
@@ -124,6 +139,40 @@ void ShowDrawnPicture()
     }
 }
 
+// On the window's surface as it is now, laid out again when that changed.
+void Show(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    SDL_Window* window = sdl_host::Window();
+    SDL_Surface* surface = window == nullptr ? nullptr : SDL_GetWindowSurface(window);
+    if (surface == nullptr) {
+        return;
+    }
+    if (NeedsLayOut(surface, picture)) {
+        LayOut(surface, picture);
+    }
+    screen.changed.clear();
+    if (screen.ready) {
+        DrawFrame(picture, palette);
+    }
+    ShowDrawnPicture();
+}
+
+// The view holds the last picture drawn; nothing was drawn before the first frame.
+bool KeepPausedPicture()
+{
+    const platform::PictureView& view = screen.view;
+    if (view.drawn.empty()) {
+        return false;
+    }
+    paused.pixels = view.drawn;
+    paused.width = view.pictureWidth;
+    paused.height = view.pictureHeight;
+    paused.palette = pausing::DimPalette(view.drawnPalette.data());
+    paused.kept = true;
+    paused.shown = false;
+    return true;
+}
+
 void WaitForFrameSlot()
 {
     const std::int64_t deadline = pacing::NextDeadline(slots, sdl_host::MonotonicNanoseconds());
@@ -138,17 +187,29 @@ namespace sdl_host {
 void RepaintWhole()
 {
     screen.repaintWhole = true;
+    paused.shown = false;
 }
 
 void ForgetShownPicture()
 {
     screen.repaintWhole = true;
     platform::ForgetDrawnPicture(screen.view);
+    paused.shown = false;
 }
 
 void NoteSizeChanged()
 {
     screen.sizeChanged = true;
+    paused.shown = false;
+}
+
+void ShowPausedPicture()
+{
+    if ((!paused.kept && !KeepPausedPicture()) || paused.shown) {
+        return;
+    }
+    Show({paused.pixels.data(), paused.width, paused.height, paused.width}, paused.palette.data());
+    paused.shown = true;
 }
 
 void WantScreenshot()
@@ -168,20 +229,11 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
                     const PALETTEENTRY* palette)
 {
     const platform::Picture picture = {pixels, width, height, pitch};
+    // A frame runs only when the game is not paused: the next pause keeps this picture.
+    paused.kept = false;
     // Shown first, then the wait: the flip returns on its slot, however long the window system
     // took to take the picture.
-    SDL_Window* window = sdl_host::Window();
-    SDL_Surface* surface = window == nullptr ? nullptr : SDL_GetWindowSurface(window);
-    if (surface != nullptr) {
-        if (NeedsLayOut(surface, picture)) {
-            LayOut(surface, picture);
-        }
-        screen.changed.clear();
-        if (screen.ready) {
-            DrawFrame(picture, palette);
-        }
-        ShowDrawnPicture();
-    }
+    Show(picture, palette);
     if (screenshotWanted) {
         screenshotWanted = false;
         screenshot::Save(picture, palette);

@@ -31,6 +31,9 @@ void ForgetShownPicture();
 void NoteSizeChanged();
 // The events, on Print Screen: the next frame shown is saved.
 void WantScreenshot();
+// The events, on every look at them while paused: the last picture shown, dimmed, drawn again
+// only when it is not on the window yet or the window lost it.
+void ShowPausedPicture();
 // The window, when it closes: the screen's buffers go.
 void FreeScreen();
 

@@ -18,6 +18,7 @@
 
 #include "app/main_window.h"
 #include "platform/kernel.h"
+#include "tests/support/enemy_paths.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
@@ -28,8 +29,10 @@ namespace {
 using playscreen::COLOUR_TOLERANCE;
 using playscreen::FIELD_LEFT;
 using playscreen::FIELD_RIGHT;
+using playscreen::GRID;
 using playscreen::LooksLikeTitle;
 using playscreen::SHIP_SIZE;
+using playscreen::SHIP_STEPS_PER_SECOND;
 using playscreen::SHIP_TOP;
 using playscreen::SHOT_SIZE;
 using playscreen::STRIP_COLOUR;
@@ -44,7 +47,7 @@ using screen::Rgb;
 constexpr int SHOT_ROWS_TOP = 380;
 // Enemies come down one pixel a frame from the top and frames come at most 60 a second, so none
 // can touch the ship in a game's first 400 frames: 6.6 s. Checks that need a live ship are
-// judged only inside this time; a later look starts the game over.
+// judged only inside this time; a game judged later is ended on purpose and another started.
 constexpr milliseconds ENEMIES_CLEAR{6000};
 constexpr int MIN_STICK_MOVE = 15;
 // The ship's pictures, still and moving, differ by a few columns of ink.
@@ -52,7 +55,8 @@ constexpr int STILL_TOLERANCE = 4;
 constexpr Sint16 STICK_RIGHT = SDL_JOYSTICK_AXIS_MAX;
 constexpr Sint16 STICK_LEFT = SDL_JOYSTICK_AXIS_MIN;
 constexpr Sint16 STICK_INSIDE_DEAD_ZONE = SDL_JOYSTICK_AXIS_MAX / 8;
-constexpr int ATTEMPTS = 3;
+// On a loaded machine a game is now and then judged too late; each one more costs half a minute.
+constexpr int ATTEMPTS = 5;
 
 constexpr milliseconds WINDOW_DEADLINE{10000};
 constexpr milliseconds START_TAP{10};
@@ -60,6 +64,8 @@ constexpr int START_TAPS = 20;
 constexpr milliseconds START_TAP_WAIT{400};
 constexpr milliseconds QUIT_DEADLINE{2000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{30000};
+// Time for an enemy to come down on the ship at a third of the frame rate, a few times over.
+constexpr milliseconds END_GAME_DEADLINE{120000};
 constexpr milliseconds PRESS_TIME{50};
 constexpr milliseconds STICK_TIME{400};
 // Long enough for a moving ship to go well past STILL_TOLERANCE.
@@ -336,6 +342,29 @@ protected:
         return Judge(found);
     }
 
+    // Ends a game judged too late, which would otherwise last until chance brought an enemy down
+    // on the ship, if ever: the stick takes the ship to where the first enemy that can still be
+    // met comes down, until the title is back.
+    bool EndGame()
+    {
+        auto end = Clock::now() + END_GAME_DEADLINE;
+        while (Clock::now() < end) {
+            Image picture = Look();
+            if (picture.rgb.empty()) continue;
+            if (LooksLikeTitle(picture)) return true;
+            const Span ship = Ship(picture);
+            const std::vector<playscreen::Box> enemies = playscreen::Enemies(picture, backImage);
+            if (ship.left == ship.right || enemies.empty()) continue;
+            const int distance = enemypaths::MeetingPlace(enemies, ship.left) - ship.left;
+            if (std::abs(distance) < GRID) continue;
+            const int steps = std::min(std::abs(distance), SHIP_STEPS_PER_SECOND);
+            pad.StickX(distance > 0 ? STICK_RIGHT : STICK_LEFT);
+            std::this_thread::sleep_for(milliseconds{steps * 1000 / SHIP_STEPS_PER_SECOND});
+            pad.StickX(0);
+        }
+        return false;
+    }
+
     // Plays games until `judge` could judge one; both pads are plugged in at each start.
     bool PlayJudged(const std::function<bool()>& judge)
     {
@@ -350,6 +379,11 @@ protected:
                 return false;
             }
             if (judge()) return true;
+            if (!EndGame()) {
+                ADD_FAILURE() << "a game judged too late did not end within "
+                              << END_GAME_DEADLINE.count() << " ms";
+                return false;
+            }
         }
         ADD_FAILURE() << "no game could be judged while its ship was certainly alive";
         return false;
