@@ -1,6 +1,6 @@
 // The CPU cost of showing one frame, beside a plain copy of its bytes and SDL's own 8-to-32 blit,
-// each row converter alone on the same frame, and the cost of stretching it to a 1920x1080 screen,
-// beside SDL's own linear stretch.
+// each row converter alone on the same frame, and the cost of shrinking it into a window smaller
+// than the picture, beside SDL's own linear stretch.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -23,10 +23,9 @@ constexpr std::uint32_t OPAQUE = 0xFF000000u;
 constexpr int RUN_LENGTH = 37;
 constexpr unsigned NOISE_MULTIPLIER = 2654435761u;
 constexpr int NOISE_SHIFT = 24;
-// A 1920x1080 screen: doubled, then stretched to fill the height.
-constexpr int STRETCHED_WIDTH = 1440;
-constexpr int STRETCHED_HEIGHT = 1080;
-constexpr int DOUBLED = 2;
+// The picture's place in a 600x400 window.
+constexpr int SHRUNK_WIDTH = 533;
+constexpr int SHRUNK_HEIGHT = 400;
 
 std::vector<BYTE> MixedPicture()
 {
@@ -143,47 +142,46 @@ void BM_SdlBlit8To32(benchmark::State& state)
 BENCHMARK(BM_SdlBlit8To32);
 
 // A whole frame, as after a new palette: nothing of the last one is reused.
-void BM_StretchFrame(benchmark::State& state)
+void BM_ShrinkFrame(benchmark::State& state)
 {
     const std::vector<BYTE> picture = MixedPicture();
     const std::vector<PALETTEENTRY> palette = RampPalette();
-    std::vector<std::uint32_t> dest(STRETCHED_WIDTH * STRETCHED_HEIGHT);
+    std::vector<std::uint32_t> dest(SHRUNK_WIDTH * SHRUNK_HEIGHT);
     platform::PictureView view;
-    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, STRETCHED_WIDTH,
-                              STRETCHED_HEIGHT);
+    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, SHRUNK_WIDTH, SHRUNK_HEIGHT);
     for (auto _ : state) {
         platform::ForgetDrawnPicture(view);
         platform::DrawPicture(view, {picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
-                              palette.data(), dest.data(), STRETCHED_WIDTH * sizeof(std::uint32_t));
+                              palette.data(), dest.data(), SHRUNK_WIDTH * sizeof(std::uint32_t));
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_StretchFrame);
+BENCHMARK(BM_ShrinkFrame);
 
-// The same with SDL: our doubling, then SDL's linear stretch of the doubled picture.
-void BM_SdlStretchLinear(benchmark::State& state)
+// The same with SDL: our conversion, then SDL's linear stretch of the converted picture.
+void BM_SdlShrinkLinear(benchmark::State& state)
 {
     const std::vector<BYTE> picture = MixedPicture();
     const std::vector<PALETTEENTRY> palette = RampPalette();
-    SDL_Surface* doubled = SDL_CreateRGBSurfaceWithFormat(
-        0, PICTURE_WIDTH * DOUBLED, PICTURE_HEIGHT * DOUBLED, 32, SDL_PIXELFORMAT_XRGB8888);
-    SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, STRETCHED_WIDTH, STRETCHED_HEIGHT, 32,
+    SDL_Surface* converted = SDL_CreateRGBSurfaceWithFormat(0, PICTURE_WIDTH, PICTURE_HEIGHT, 32,
+                                                            SDL_PIXELFORMAT_XRGB8888);
+    SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, SHRUNK_WIDTH, SHRUNK_HEIGHT, 32,
                                                        SDL_PIXELFORMAT_XRGB8888);
-    if (doubled == nullptr || dest == nullptr) {
+    if (converted == nullptr || dest == nullptr) {
         state.SkipWithError(SDL_GetError());
         return;
     }
     for (auto _ : state) {
         platform::ConvertPicture({picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH},
-                                 palette.data(), DOUBLED,
-                                 static_cast<std::uint32_t*>(doubled->pixels), doubled->pitch);
-        SDL_SoftStretchLinear(doubled, nullptr, dest, nullptr);
+                                 palette.data(), WHOLE_PIXELS,
+                                 static_cast<std::uint32_t*>(converted->pixels), converted->pitch);
+        SDL_SoftStretchLinear(converted, nullptr, dest, nullptr);
         benchmark::DoNotOptimize(dest->pixels);
         benchmark::ClobberMemory();
     }
     SDL_FreeSurface(dest);
-    SDL_FreeSurface(doubled);
+    SDL_FreeSurface(converted);
 }
-BENCHMARK(BM_SdlStretchLinear);
+BENCHMARK(BM_SdlShrinkLinear);
 }  // namespace

@@ -44,7 +44,7 @@ constexpr int PATTERN_VEER_RIGHT = 2;
 constexpr int PATTERN_VEER_LEFT = 3;
 constexpr int PATTERN_WAVE = 4;
 
-// These four keep the names the play rules are written with, constants though they are.
+// Named as the play code has always called them, constants though they are.
 constexpr RECT playField{150, 0, 630, 480};
 constexpr RECT screenRect{0, 0, 640, 480};
 constexpr RECT explosionRect{0, 256, 16, 272};

@@ -69,7 +69,7 @@ struct DDSURFACEDESC2 {
     DDSCAPS2 ddsCaps;
     DWORD reservedStage;
 };
-static_assert(sizeof(DDSURFACEDESC2) == 136);
+static_assert(sizeof(DDSURFACEDESC2) == (sizeof(void*) == 8 ? 136 : 124));
 
 struct DDBLTFX {
     DWORD dwSize;

@@ -19,6 +19,7 @@ struct TextTarget {
 // cell at y, clipped to the target. Relies on `text` holding `length` bytes.
 void DrawFaceText(FontFace& face, const TextTarget& target, int x, int y, const char* text,
                   int length);
-// What a font draws with: its own face, or the default one (null when neither can be opened).
+// TextOutA, and the headless host's DrawFontText: what a font draws with, its own face or the
+// default one (null when neither can be opened).
 FontFace* FaceToDraw(const Font* font);
 }  // namespace platform

@@ -13,8 +13,7 @@
 namespace font_backend {
 // The Unicode text of Shift-JIS bytes by Windows' code page 932 (its NEC and IBM rows among
 // them, 0x5C a backslash; all in the Basic Multilingual Plane), or nothing unless every byte
-// decodes. shift_jis.cpp calls it for face
-// names and for each character drawn.
+// decodes. shift_jis.cpp calls it for face names and for each character drawn.
 std::optional<std::u32string> DecodeShiftJis(std::string_view bytes);
 
 // How a face's size is given: Windows' cell (ascent plus descent, as the OS/2 table's

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/shift_jis.h"
@@ -29,7 +30,12 @@ struct Description {
     BYTE charSet;
     LONG height;
     bool italic;
-    auto operator<=>(const Description&) const = default;
+    // By hand: the libc++ of Debian's Emscripten has no three-way comparison of strings.
+    bool operator<(const Description& other) const
+    {
+        return std::tie(faceName, charSet, height, italic) <
+               std::tie(other.faceName, other.charSet, other.height, other.italic);
+    }
 };
 
 std::map<Description, platform::FontFace*> facesByDescription;  // null where none could open

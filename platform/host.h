@@ -58,9 +58,9 @@ constexpr int FAILURE_POINT_COUNT = static_cast<int>(FailurePoint::RestoreLost) 
 
 // Each operation above, before it does anything, and the surfaces at their two states: true when
 // it must fail now, with the code it answers in *code (code may be null where the operation
-// answers only null or FALSE); `surface` is the one asked about at StillDrawing and RestoreLost,
-// else null. The SDL host always answers false; the headless host answers what the test controls
-// set.
+// answers only null or FALSE); `surface` is the one asked about at StillDrawing, ModeChanged and
+// RestoreLost, else null. The SDL host always answers false; the headless host answers what the
+// test controls set.
 bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT* code);
 
 // FindResourceA, on every call: the bitmaps the module holds. The SDL host gives those linked

@@ -1,4 +1,4 @@
-// Palette lookup, whole-pixel scaling and the smooth stretch of the 8-bit picture into 32-bit
+// Palette lookup, whole-pixel scaling and the smooth shrink of the 8-bit picture into 32-bit
 // pixels, and finding the rows that changed since the last frame drawn.
 #include "platform/picture.h"
 
@@ -232,32 +232,26 @@ std::uint32_t Blend(std::uint32_t first, std::uint32_t second, std::uint32_t wei
     return redBlue | alphaGreen;
 }
 
-// Output pixel i samples the whole-pixel scaled line at (i + 1/2) * scaledLength / length - 1/2,
-// between its two neighbours; both are named by the picture pixel they were scaled from.
-std::vector<StretchTap> MakeTaps(int pictureLength, int scale, int length)
+// Output pixel i samples the picture's line at (i + 1/2) * pictureLength / length - 1/2, between
+// its two neighbours. No longer than the picture's line, the line samples only from 0 to the
+// picture's last pixel, and a sample between two pixels has both.
+std::vector<StretchTap> MakeTaps(int pictureLength, int length)
 {
-    const std::int64_t scaledLength = static_cast<std::int64_t>(pictureLength) * scale;
     const std::int64_t denominator = 2 * static_cast<std::int64_t>(length);
     std::vector<StretchTap> taps(static_cast<std::size_t>(length));
     for (int i = 0; i < length; ++i) {
         const std::int64_t numerator =
-            (2 * static_cast<std::int64_t>(i) + 1) * scaledLength - length;
-        std::int64_t scaled = 0;
-        std::int64_t weight = 0;
-        if (numerator > 0) {
-            scaled = numerator / denominator;
-            weight = ((numerator % denominator) * WEIGHT_ONE + denominator / 2) / denominator;
-        }
+            (2 * static_cast<std::int64_t>(i) + 1) * pictureLength - length;
+        std::int64_t first = numerator / denominator;
+        std::int64_t weight =
+            ((numerator % denominator) * WEIGHT_ONE + denominator / 2) / denominator;
         if (weight == WEIGHT_ONE) {
-            ++scaled;
+            ++first;
             weight = 0;
         }
-        scaled = std::min(scaled, scaledLength - 1);
-        const std::int64_t next = std::min(scaled + 1, scaledLength - 1);
-        const auto first = static_cast<std::uint16_t>(scaled / scale);
-        const auto second = static_cast<std::uint16_t>(next / scale);
-        const bool blends = first != second && weight != 0;
-        taps[i] = {first, blends ? second : first, static_cast<std::uint8_t>(blends ? weight : 0)};
+        taps[i] = {static_cast<std::uint16_t>(first),
+                   static_cast<std::uint16_t>(weight != 0 ? first + 1 : first),
+                   static_cast<std::uint8_t>(weight)};
     }
     return taps;
 }
@@ -278,7 +272,7 @@ Reach ReachOf(const std::vector<StretchTap>& taps, int from, int to)
     return {static_cast<int>(begin - taps.begin()), static_cast<int>(end - taps.begin())};
 }
 
-// Between picture pixels the whole-pixel scaling leaves runs of one colour: most taps copy.
+// A tap that falls on a picture pixel copies it.
 void StretchRow(const std::uint32_t* converted, const StretchTap* taps, int count,
                 std::uint32_t* dest)
 {
@@ -481,13 +475,13 @@ void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int
     view.pictureWidth = pictureWidth;
     view.pictureHeight = pictureHeight;
     view.wholeScale = std::max(1, std::min(width / pictureWidth, height / pictureHeight));
-    view.stretched =
+    view.shrunk =
         width != pictureWidth * view.wholeScale || height != pictureHeight * view.wholeScale;
     view.columnTaps.clear();
     view.rowTaps.clear();
-    if (view.stretched) {
-        view.columnTaps = MakeTaps(pictureWidth, view.wholeScale, width);
-        view.rowTaps = MakeTaps(pictureHeight, view.wholeScale, height);
+    if (view.shrunk) {
+        view.columnTaps = MakeTaps(pictureWidth, width);
+        view.rowTaps = MakeTaps(pictureHeight, height);
     }
     view.drawn.resize(static_cast<std::size_t>(pictureWidth) * pictureHeight);
     ForgetDrawnPicture(view);
@@ -517,7 +511,7 @@ const std::vector<ShownRect>& DrawPicture(PictureView& view, const Picture& pict
     }
     const PaletteTable table = BuildTable(palette);
     for (const Band& band : bands) {
-        if (view.stretched) {
+        if (view.shrunk) {
             const ShownRect drawn = StretchBand(view, pixels, pitch, table, band, dest, destPitch);
             if (drawn.width > 0) {
                 view.changed.push_back(drawn);

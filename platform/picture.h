@@ -47,7 +47,7 @@ struct PictureView {
     int pictureWidth = 0;
     int pictureHeight = 0;
     int wholeScale = 1;
-    bool stretched = false;
+    bool shrunk = false;
     std::vector<StretchTap> columnTaps;
     std::vector<StretchTap> rowTaps;
     bool drawnValid = false;
@@ -57,10 +57,10 @@ struct PictureView {
 };
 
 // The SDL host, on each new window surface or picture size, with the size layout::PlacePicture
-// gave (a whole multiple of the picture, or a shrink below it): a pictureWidth x pictureHeight
-// picture is to fill width x height, scaled up by whole pixels as far as they go, then smoothly
-// by what remains (or shrunk, below the picture's own size). Relies on all four >= 1 and on a
-// picture width that is a multiple of 8. Forgets what was drawn.
+// gave: a pictureWidth x pictureHeight picture is to fill width x height, a whole multiple of it
+// scaled up by whole pixels, a smaller size shrunk smoothly. Relies on all four >= 1, on a size
+// that is one of those two (no wider and no taller than the picture, where it is no multiple),
+// and on a picture width that is a multiple of 8. Forgets what was drawn.
 void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int width, int height);
 
 // The SDL host, when the window's pixels were lost (exposed): the next frame is drawn whole.

@@ -31,7 +31,7 @@ struct WNDCLASSA {
     const char* lpszClassName;
 };
 
-// 64-bit Windows' record; the time and the pointer's place are not kept.
+// Windows' record, 64-bit or 32-bit; the time and the pointer's place are not kept.
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -40,7 +40,7 @@ struct MSG {
     DWORD reservedTime = 0;
     LONG reservedPoint[2] = {};
 };
-static_assert(sizeof(MSG) == 48);
+static_assert(sizeof(MSG) == (sizeof(void*) == 8 ? 48 : 28));
 
 // Messages.
 constexpr UINT WM_DESTROY = 0x0002;

@@ -1,6 +1,6 @@
 // Turning the 8-bit picture into 32-bit pixels: each row converter beside a plain lookup, every
 // pixel through the palette, whole-pixel blocks at each scale, nothing written outside the rows
-// it owns, the smooth stretch beside a plain reference, and redrawing only what changed giving
+// it owns, the smooth shrink beside a plain reference, and redrawing only what changed giving
 // the same pixels as drawing it all.
 #include <gtest/gtest.h>
 
@@ -203,28 +203,26 @@ std::vector<std::uint32_t> DrawnWhole(const std::vector<BYTE>& picture,
     return pixels;
 }
 
-// Channel by channel, the whole-pixel scaled picture sampled linearly in both directions at
-// the centres of the output pixels, in floating point.
-double ScaledLineSample(double position, int scaledLength, int* first, int* second)
+// Channel by channel, the picture sampled linearly in both directions at the centres of the
+// output pixels, in floating point.
+double LineSample(double position, int length, int* first, int* second)
 {
-    const double clamped = std::clamp(position, 0.0, static_cast<double>(scaledLength - 1));
+    const double clamped = std::clamp(position, 0.0, static_cast<double>(length - 1));
     *first = static_cast<int>(std::floor(clamped));
-    *second = std::min(*first + 1, scaledLength - 1);
+    *second = std::min(*first + 1, length - 1);
     return clamped - *first;
 }
 
 double ReferenceChannel(const std::vector<BYTE>& picture, const std::vector<PALETTEENTRY>& palette,
-                        int scale, ViewSize size, int x, int y, int shift)
+                        ViewSize size, int x, int y, int shift)
 {
-    const int scaledWidth = PICTURE_WIDTH * scale;
-    const int scaledHeight = PICTURE_HEIGHT * scale;
     int left, right, top, bottom;
     const double across =
-        ScaledLineSample((x + 0.5) * scaledWidth / size.width - 0.5, scaledWidth, &left, &right);
+        LineSample((x + 0.5) * PICTURE_WIDTH / size.width - 0.5, PICTURE_WIDTH, &left, &right);
     const double down =
-        ScaledLineSample((y + 0.5) * scaledHeight / size.height - 0.5, scaledHeight, &top, &bottom);
-    auto channel = [&](int scaledX, int scaledY) {
-        const BYTE index = picture[(scaledY / scale) * PICTURE_WIDTH + scaledX / scale];
+        LineSample((y + 0.5) * PICTURE_HEIGHT / size.height - 0.5, PICTURE_HEIGHT, &top, &bottom);
+    auto channel = [&](int pictureX, int pictureY) {
+        const BYTE index = picture[pictureY * PICTURE_WIDTH + pictureX];
         return static_cast<double>((Expected(palette[index]) >> shift) & 0xFF);
     };
     const double upper = channel(left, top) * (1 - across) + channel(right, top) * across;
@@ -232,17 +230,15 @@ double ReferenceChannel(const std::vector<BYTE>& picture, const std::vector<PALE
     return upper * (1 - down) + lower * down;
 }
 
-class StretchTo : public ::testing::TestWithParam<ViewSize> {};
+class ShrinkTo : public ::testing::TestWithParam<ViewSize> {};
 
 // Rounding twice with 8-bit weights stays within two steps of the exact value.
-TEST_P(StretchTo, MatchesWholePixelScalingThenALinearStretch)
+TEST_P(ShrinkTo, MatchesALinearSampleOfThePicture)
 {
     constexpr double TOLERANCE = 2.0;
     const ViewSize size = GetParam();
     const std::vector<BYTE> picture = Picture(PICTURE_WIDTH);
     const std::vector<PALETTEENTRY> palette = Palette();
-    const int scale =
-        std::max(1, std::min(size.width / PICTURE_WIDTH, size.height / PICTURE_HEIGHT));
     const std::vector<std::uint32_t> shown = DrawnWhole(picture, palette, size);
 
     int wrong = 0;
@@ -251,7 +247,7 @@ TEST_P(StretchTo, MatchesWholePixelScalingThenALinearStretch)
             const std::uint32_t pixel = shown[static_cast<std::size_t>(y) * size.width + x];
             bool close = (pixel >> 24) == 0xFF;
             for (int shift : {0, 8, 16}) {
-                const double wanted = ReferenceChannel(picture, palette, scale, size, x, y, shift);
+                const double wanted = ReferenceChannel(picture, palette, size, x, y, shift);
                 close = close && std::abs(((pixel >> shift) & 0xFF) - wanted) <= TOLERANCE;
             }
             if (!close && wrong++ == 0) {
@@ -263,10 +259,10 @@ TEST_P(StretchTo, MatchesWholePixelScalingThenALinearStretch)
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, StretchTo,
-                         ::testing::Values(ViewSize{1440, 1080}, ViewSize{1024, 768},
-                                           ViewSize{2000, 1500}, ViewSize{400, 300},
-                                           ViewSize{213, 160}));
+// The places of a 600x400 window and of a 640x479 one, and two deeper shrinks.
+INSTANTIATE_TEST_SUITE_P(Screens, ShrinkTo,
+                         ::testing::Values(ViewSize{533, 400}, ViewSize{638, 479},
+                                           ViewSize{400, 300}, ViewSize{213, 160}));
 
 class RedrawAt : public ::testing::TestWithParam<ViewSize> {};
 
@@ -378,8 +374,7 @@ TEST_P(RedrawAt, AnUnchangedPictureDrawsNothingAndOnePixelLittle)
 
 INSTANTIATE_TEST_SUITE_P(Screens, RedrawAt,
                          ::testing::Values(ViewSize{640, 480}, ViewSize{1280, 960},
-                                           ViewSize{1920, 1440}, ViewSize{1440, 1080},
-                                           ViewSize{1024, 768}, ViewSize{400, 300},
-                                           ViewSize{80, 60}));
+                                           ViewSize{1920, 1440}, ViewSize{533, 400},
+                                           ViewSize{400, 300}, ViewSize{80, 60}));
 
 }  // namespace

@@ -36,6 +36,8 @@ constexpr double FIXED_ONE = 65536.0;  // FreeType's 16.16 fixed point
 constexpr double OBLIQUE_SHEAR = 0.2;
 constexpr const char* JAPANESE = "ja";
 constexpr std::uint8_t FULL_COVERAGE = 0xFF;
+// The version FreeType gives an OS/2 table that the font lacks.
+constexpr FT_UShort NO_OS2_TABLE = 0xFFFF;
 
 // What makes an opened face: one per file, size and slant.
 struct Opening {
@@ -131,7 +133,8 @@ struct CellUnits {
 CellUnits CellOf(FT_Face face)
 {
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    if (os2 != nullptr && os2->version != NO_OS2_TABLE &&
+        os2->usWinAscent + os2->usWinDescent > 0) {
         return {os2->usWinAscent, os2->usWinDescent};
     }
     if (face->ascender - face->descender > 0) {

@@ -18,7 +18,6 @@ namespace {
 constexpr Uint8 BORDER_RED = 0;
 constexpr Uint8 BORDER_GREEN = 0;
 constexpr Uint8 BORDER_BLUE = 0;
-constexpr std::int64_t NANOSECONDS_PER_SECOND = 1'000'000'000;
 
 // Where the picture lands on the window's surface, and the buffers on the way there.
 struct Screen {
@@ -53,7 +52,7 @@ struct PausedPicture {
 };
 PausedPicture paused;
 
-pacing::Slots slots = {NANOSECONDS_PER_SECOND};
+pacing::Slots slots = {sdl_host::NANOSECONDS_PER_SECOND};
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
 
@@ -176,8 +175,8 @@ bool KeepPausedPicture()
 void WaitForFrameSlot()
 {
     const std::int64_t deadline = pacing::NextDeadline(slots, sdl_host::MonotonicNanoseconds());
-    const timespec wake = {static_cast<std::time_t>(deadline / NANOSECONDS_PER_SECOND),
-                           static_cast<long>(deadline % NANOSECONDS_PER_SECOND)};
+    const timespec wake = {static_cast<std::time_t>(deadline / sdl_host::NANOSECONDS_PER_SECOND),
+                           static_cast<long>(deadline % sdl_host::NANOSECONDS_PER_SECOND)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
     }
 }

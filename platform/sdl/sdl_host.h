@@ -39,6 +39,7 @@ void FreeScreen();
 
 // system.cpp
 
-// The clock the pacing and GetTickCount read.
+// The clock the pacing and GetTickCount read, in these units.
+constexpr std::int64_t NANOSECONDS_PER_SECOND = 1'000'000'000;
 std::int64_t MonotonicNanoseconds();
 }  // namespace sdl_host

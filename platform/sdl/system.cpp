@@ -7,7 +7,6 @@
 #include "platform/sdl/sdl_host.h"
 
 namespace {
-constexpr std::int64_t NANOSECONDS_PER_SECOND = 1'000'000'000;
 constexpr std::int64_t NANOSECONDS_PER_MILLISECOND = 1'000'000;
 }  // namespace
 

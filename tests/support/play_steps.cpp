@@ -276,9 +276,10 @@ void PlaySteps::CheckTitle()
     }
     EXPECT_EQ(wrong, 0) << "pixels unlike the fill, lettering and prompt; first at " << firstWrong
                         << Evidence(title);
-    EXPECT_GT(Sprites(title, 0, LOGO_TOP, 640, LOGO_TOP + LOGO_ROWS).pixels, 0)
+    EXPECT_GT(Sprites(title, 0, LOGO_TOP, screen::PICTURE_WIDTH, LOGO_TOP + LOGO_ROWS).pixels, 0)
         << "no lettering in the title's rows " << LOGO_TOP << " on" << Evidence(title);
-    EXPECT_GT(Sprites(title, 0, PROMPT_TOP, 640, PROMPT_TOP + PROMPT_ROWS).pixels, 0)
+    EXPECT_GT(Sprites(title, 0, PROMPT_TOP, screen::PICTURE_WIDTH, PROMPT_TOP + PROMPT_ROWS).pixels,
+              0)
         << "no prompt in the title's rows " << PROMPT_TOP << " on" << Evidence(title);
     Save(title, "title");
 

@@ -4,32 +4,30 @@
 // show its whole picture again at once and play on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "tests/support/play_screen.h"
+#include "tests/support/play_steps.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
+#include "tests/support/wine_game.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
 using namespace playscreen;
 namespace fs = std::filesystem;
-using runs::Clock;
 using runs::milliseconds;
 using screen::Image;
+using winegame::DebugLines;
+using winegame::SET_UP_LINES;
+using winegame::WINE;
 
-constexpr const char* WINE = "/usr/bin/wine";
-constexpr std::size_t SET_UP_LINE_COUNT = 11;
-constexpr milliseconds SET_UP_DEADLINE{30000};
-constexpr milliseconds WINDOW_DEADLINE{10000};
 constexpr milliseconds SECOND_TITLE_DEADLINE{10000};
 constexpr milliseconds HELPER_DEADLINE{20000};
 constexpr milliseconds QUIT_DEADLINE{10000};
@@ -44,25 +42,6 @@ constexpr milliseconds START_TAP_WAIT{400};
 std::string WindowsProgram(const std::string& name)
 {
     return std::string(TORVAK_WINDOWS_BUILD) + "/" + name + ".exe";
-}
-
-// Wine's debug channel for OutputDebugStringA shows each text on standard error as
-// `...:OutputDebugStringA "text\n"`; only the count matters here.
-std::size_t DebugLineCount(const std::string& standardError)
-{
-    std::istringstream in(standardError);
-    std::size_t count = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("OutputDebugStringA \"") != std::string::npos) ++count;
-    }
-    return count;
-}
-
-std::vector<std::string> WineEnvironment()
-{
-    auto environment = runs::EnvironmentWithout({});
-    environment = runs::WithVariable(environment, "WINEDEBUG", "-all,+debugstr");
-    return runs::WithVariable(environment, "WINEDLLOVERRIDES", "mscoree,mshtml=");
 }
 
 // Every strip pixel but the text's is the strips' colour, and the score line reads as one.
@@ -93,10 +72,8 @@ class WineModeChangeTest : public testing::Test {
 public:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        ASSERT_NE(display, nullptr) << "runs under an X server (scripts/test uses xvfb-run)";
-        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "scripts/test makes the Wine prefix";
-        session.emplace(display);
+        winegame::OpenSession(session);
+        if (HasFatalFailure()) return;
         auto strings = screen::ReadArt("STRINGS");
         ASSERT_TRUE(strings) << "the art under TORVAK_SOURCE_DIR";
         stringsSheet = *strings;
@@ -112,23 +89,38 @@ public:
             fs::create_directories(shots);
             screen::SavePng(judged, shots + "/failed-mode-change.png");
         }
-        for (auto& copy : copies)
-            if (copy) copy->Kill();
-        runs::RunCommand("timeout 20 wineserver -w");
+        first.reset();
+        second.reset();
+        winegame::WaitForWineToEnd();
     }
 
-    // Starts copy `index` and waits until its set-up has written every line.
-    void StartCopy(int index)
+    // Starts the first copy as a player would, in front, and waits for its whole set-up.
+    void StartFirst()
     {
-        copies[index].emplace(runs::Child::Start({WINE, WindowsProgram("torvak")},
-                                                 directories[index]->Path(), WineEnvironment()));
-        ASSERT_TRUE(copies[index]->Started());
-        auto end = Clock::now() + SET_UP_DEADLINE;
-        while (DebugLineCount(copies[index]->StandardError()) < SET_UP_LINE_COUNT) {
-            ASSERT_TRUE(copies[index]->Running()) << copies[index]->StandardError();
-            ASSERT_LT(Clock::now(), end) << "no whole set-up:\n" << copies[index]->StandardError();
-            std::this_thread::sleep_for(milliseconds{100});
-        }
+        first.emplace(*session, WindowsProgram("torvak"), directories[0]->Path());
+        std::string failure = first->Start();
+        ASSERT_TRUE(failure.empty()) << failure;
+        WaitForSetUp([&] { return first->StandardError(); },
+                     [&] { return first->WaitForExit(milliseconds{0}).has_value(); });
+    }
+
+    // Starts the second copy, whose window has the first's title and so is not looked for, and
+    // waits for its whole set-up.
+    void StartSecond()
+    {
+        second.emplace(runs::Child::Start({WINE, WindowsProgram("torvak")}, directories[1]->Path(),
+                                          winegame::WineEnvironment()));
+        ASSERT_TRUE(second->Started());
+        WaitForSetUp([&] { return second->StandardError(); }, [&] { return !second->Running(); });
+    }
+
+    void WaitForSetUp(const std::function<std::string()>& standardError,
+                      const std::function<bool()>& ended)
+    {
+        auto lines = winegame::WaitForSetUpLines(standardError, ended);
+        ASSERT_GE(lines.size(), SET_UP_LINES.size())
+            << (ended() ? "ended before its whole set-up:\n" : "no whole set-up:\n")
+            << standardError();
     }
 
     // The helper that acts on the minimised window titled TORVAK.
@@ -137,13 +129,13 @@ public:
         runs::TestDirectory helperDirectory("torvak_wine_helper_");
         auto helper =
             runs::Child::Start({WINE, WindowsProgram("minimised_window"), action, WINDOW_TITLE},
-                               helperDirectory.Path(), WineEnvironment());
+                               helperDirectory.Path(), winegame::WineEnvironment());
         auto code = helper.WaitForExit(HELPER_DEADLINE);
         ASSERT_TRUE(code) << "the helper did not end";
         ASSERT_EQ(*code, 0) << "no minimised window titled TORVAK to " << action;
     }
 
-    Look TakeLook() { return playscreen::TakeLook(*session, placement); }
+    Look TakeLook() { return first->TakeLook(); }
 
     template <typename Condition>
     std::optional<Look> LookUntil(Condition wanted, milliseconds deadline)
@@ -160,8 +152,8 @@ public:
 
     std::optional<xsession::Session> session;
     std::optional<runs::TestDirectory> directories[2];
-    std::optional<runs::Child> copies[2];
-    screen::Placement placement;
+    std::optional<winegame::WineGame> first;
+    std::optional<runs::Child> second;
     screen::Bitmap stringsSheet;
     Image judged;
 };
@@ -170,26 +162,18 @@ TEST_F(WineModeChangeTest, TheFirstCopyComesBackWholeAfterASecondTookTheDisplay)
 {
     {
         SCOPED_TRACE("the first copy plays");
-        StartCopy(0);
+        StartFirst();
         if (HasFatalFailure()) return;
-        auto found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE, *copies[0]);
-        ASSERT_TRUE(found) << "no window titled TORVAK";
-        auto geometry = session->WindowGeometry(*found);
-        ASSERT_TRUE(geometry);
-        placement =
-            screen::PlacePicture(geometry->left, geometry->top, geometry->width, geometry->height);
-        runs::RunCommand("DISPLAY='" + session->Display() +
-                         "' timeout 5 xdotool mousemove 320 240 click 1");
         std::optional<Look> play;
         for (int tap = 0; tap < START_TAPS && !play; ++tap) {
-            ASSERT_TRUE(session->TapKey("space", START_TAP));
+            ASSERT_TRUE(first->TapKey(playsteps::Key::SPACE, START_TAP));
             play = LookUntil(LooksLikePlay, START_TAP_WAIT);
         }
         ASSERT_TRUE(play) << "Space did not start a game";
     }
     {
         SCOPED_TRACE("a second copy takes the display");
-        StartCopy(1);
+        StartSecond();
         if (HasFatalFailure()) return;
         auto title =
             LookUntil([&](const Image& picture) { return SecondCopysTitle(picture, stringsSheet); },
@@ -203,7 +187,7 @@ TEST_F(WineModeChangeTest, TheFirstCopyComesBackWholeAfterASecondTookTheDisplay)
         if (HasFatalFailure()) return;
         OnMinimisedWindow("close");
         if (HasFatalFailure()) return;
-        auto code = copies[1]->WaitForExit(QUIT_DEADLINE);
+        auto code = second->WaitForExit(QUIT_DEADLINE);
         ASSERT_TRUE(code) << "the second copy did not quit";
         EXPECT_EQ(*code, 0);
     }
@@ -225,11 +209,11 @@ TEST_F(WineModeChangeTest, TheFirstCopyComesBackWholeAfterASecondTookTheDisplay)
     {
         SCOPED_TRACE("Escape quits the first");
         ASSERT_TRUE(session->HoldKey("Escape", milliseconds{30}));
-        auto code = copies[0]->WaitForExit(QUIT_DEADLINE);
+        auto code = first->WaitForExit(QUIT_DEADLINE);
         ASSERT_TRUE(code) << "still running after Escape";
         EXPECT_EQ(*code, 0);
         // Setting the mode again is quiet: the set-up's lines and no others.
-        EXPECT_EQ(DebugLineCount(copies[0]->StandardError()), SET_UP_LINE_COUNT);
+        EXPECT_EQ(DebugLines(first->StandardError()), SET_UP_LINES);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -26,62 +25,27 @@ namespace {
 
 using namespace playscreen;
 namespace fs = std::filesystem;
-using runs::Clock;
 using runs::milliseconds;
+using winegame::DebugLines;
+using winegame::SET_UP_LINES;
 using winegame::WINE;
 
-constexpr milliseconds SET_UP_DEADLINE{30000};
+constexpr milliseconds PROBE_DEADLINE{30000};
 constexpr milliseconds QUIT_DEADLINE{5000};
 constexpr milliseconds BOX_DEADLINE{30000};
 constexpr int TEXT_ROWS_TOLERANCE = 4;
-
-const std::vector<std::string> SET_UP_LINES = {
-    "DirectDrawCreateEx OK\n", "SetCooperativeLevel OK\n",    "SetDisplayMode OK\n",
-    "CreateSurface OK\n",      "GetAttachedSurface OK\n",     "DDLoadPalette OK\n",
-    "SetPalette OK\n",         "DDLoadBitmap BackImage OK\n", "DDLoadBitmap Strings OK\n",
-    "DDLoadBitmap Title OK\n", "DDLoadBitmap Char OK\n",
-};
 
 std::string WindowsProgram(const std::string& name)
 {
     return std::string(TORVAK_WINDOWS_BUILD) + "/" + name + ".exe";
 }
 
-// Wine's debug channel for OutputDebugStringA shows each text on standard error, escaped, as
-// `...:OutputDebugStringA "text\n"`.
-std::vector<std::string> DebugLines(const std::string& standardError)
-{
-    constexpr std::string_view MARK = "OutputDebugStringA \"";
-    std::vector<std::string> lines;
-    std::istringstream in(standardError);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto at = line.find(MARK);
-        auto end = line.rfind('"');
-        if (at == std::string::npos || end <= at + MARK.size() - 1) continue;
-        std::string escaped = line.substr(at + MARK.size(), end - at - MARK.size());
-        std::string text;
-        for (std::size_t i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '\\' && i + 1 < escaped.size()) {
-                char next = escaped[++i];
-                text += next == 'n' ? '\n' : next;
-            } else {
-                text += escaped[i];
-            }
-        }
-        lines.push_back(text);
-    }
-    return lines;
-}
-
 class WineTest : public testing::Test {
 public:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        ASSERT_NE(display, nullptr) << "runs under an X server (scripts/test uses xvfb-run)";
-        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "scripts/test makes the Wine prefix";
-        session.emplace(display);
+        winegame::OpenSession(session);
+        if (HasFatalFailure()) return;
         directory.emplace("torvak_wine_");
         ASSERT_FALSE(directory->Path().empty());
     }
@@ -89,8 +53,7 @@ public:
     void TearDown() override
     {
         if (program) program->Kill();
-        // The prefix's server and desktop end by themselves once nothing of ours runs.
-        runs::RunCommand("timeout 20 wineserver -w");
+        winegame::WaitForWineToEnd();
     }
 
     void Start(const std::string& path)
@@ -109,14 +72,12 @@ public:
 // The debugger lines of a good start, and nothing after them.
 void CheckSetUpLines(playsteps::Game& game)
 {
-    auto end = Clock::now() + SET_UP_DEADLINE;
-    std::vector<std::string> lines;
-    do {
-        lines = DebugLines(game.StandardError());
-        if (lines.size() >= SET_UP_LINES.size() || game.WaitForExit(milliseconds{0})) break;
-        std::this_thread::sleep_for(milliseconds{100});
-    } while (Clock::now() < end);
-    EXPECT_EQ(lines, SET_UP_LINES) << "standard error:\n" << game.StandardError();
+    EXPECT_EQ(
+        winegame::WaitForSetUpLines([&] { return game.StandardError(); },
+                                    [&] { return game.WaitForExit(milliseconds{0}).has_value(); }),
+        SET_UP_LINES)
+        << "standard error:\n"
+        << game.StandardError();
 }
 
 TEST_F(WineTest, TitleGameGameOverTitleAndQuit)
@@ -215,7 +176,7 @@ TEST_F(WineTest, PlatformAnswersAsTheStandIn)
     std::string probe = WindowsProgram("platform_probe");
     ASSERT_TRUE(fs::exists(probe)) << probe << " is missing: scripts/build-windows makes it";
     auto asked = runs::Child::Start({WINE, probe}, directory->Path(), winegame::WineEnvironment());
-    auto code = asked.WaitForExit(SET_UP_DEADLINE);
+    auto code = asked.WaitForExit(PROBE_DEADLINE);
     ASSERT_TRUE(code) << "the probe did not end";
     EXPECT_EQ(*code, 0);
     std::vector<std::string> wine;

@@ -1,0 +1,52 @@
+// Before the game starts: the serif face shipped beside the page, added to the page's fonts and
+// measured as Windows measures a cell (OS/2 win ascent and descent, over the em of head).
+Module.preRun = (Module.preRun || []).concat(function () {
+    var FACE_FILE = 'torvak-serif.ttf';
+    function table(view, tag) {
+        var count = view.getUint16(4);
+        for (var i = 0; i < count; ++i) {
+            var record = 12 + i * 16;
+            var name = String.fromCharCode(view.getUint8(record), view.getUint8(record + 1),
+                view.getUint8(record + 2), view.getUint8(record + 3));
+            if (name === tag) return view.getUint32(record + 8);
+        }
+        return -1;
+    }
+    addRunDependency('serif');
+    fetch(FACE_FILE).then(function (response) {
+        if (!response.ok) throw new Error(FACE_FILE + ': ' + response.status);
+        return response.arrayBuffer();
+    }).then(function (bytes) {
+        var view = new DataView(bytes);
+        var head = table(view, 'head');
+        var os2 = table(view, 'OS/2');
+        var metrics = {unitsPerEm: view.getUint16(head + 18), ascent: view.getUint16(os2 + 74),
+            descent: view.getUint16(os2 + 76)};
+        var face = new FontFace('TORVAK Serif', bytes);
+        document.fonts.add(face);
+        return face.load().then(function () { Module.serif = metrics; });
+    }).catch(function (reason) {
+        console.log('TORVAK: no serif face (' + reason + '); text is left out');
+    }).then(function () {
+        removeRunDependency('serif');
+    });
+});
+
+function showLine(text) {
+    var line = document.getElementById('ended');
+    if (line) {
+        line.textContent = text;
+        line.hidden = false;
+    }
+}
+
+// The program runs until WinMain returns, through every wait it gives the browser; then the page
+// keeps its exit status and the last picture, and says how to play again.
+Module.noInitialRun = true;
+Module.onRuntimeInitialized = function () {
+    var status = Module._main(0, 0);
+    (Asyncify.currData ? Asyncify.whenDone() : Promise.resolve(status)).then(function (code) {
+        Module.exitStatus = code;
+        showLine('TORVAK has ended. Reload the page to play again.');
+    });
+};

@@ -1,0 +1,365 @@
+// The page around the game for the browser host: the canvas and its place, the events kept for
+// the host, keys and gamepads held, animation frames, the console, the alert box, the PNG
+// download and the serif face's glyphs.
+mergeInto(LibraryManager.library, {
+    $TORVAK: {
+        // KeyboardEvent.code to the key's USB HID usage, for the keys the game knows.
+        USAGES: (function () {
+            var usages = {
+                Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, PrintScreen: 70, Pause: 72,
+                ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumpadEnter: 88,
+                ControlLeft: 224, ShiftLeft: 225, AltLeft: 226,
+                ControlRight: 228, ShiftRight: 229, AltRight: 230,
+            };
+            for (var letter = 0; letter < 26; ++letter) {
+                usages['Key' + String.fromCharCode(65 + letter)] = 4 + letter;
+            }
+            for (var digit = 1; digit <= 9; ++digit) usages['Digit' + digit] = 29 + digit;
+            usages.Digit0 = 39;
+            for (var f = 1; f <= 12; ++f) usages['F' + f] = 57 + f;
+            return usages;
+        })(),
+        // Keys whose browser default would scroll, move the focus or open tools.
+        KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Tab',
+                         'Backspace', 'Enter', 'F12', 'PrintScreen'],
+        EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
+        PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
+        SERIF: 'TORVAK Serif',
+
+        MISSED_FRAME: 1.5,
+        REFRESH_LEARNING: 0.1,
+
+        canvas: null,
+        context: null,
+        refresh: 1000 / 60,
+        lastFrame: -Infinity,
+        drawn: false,
+        events: [],
+        held: new Uint8Array(256),
+        listeners: [],
+        padsSeen: [],
+        debugLine: '',
+        image: null,
+        glyphCanvas: null,
+
+        listen: function (target, type, handler) {
+            target.addEventListener(type, handler);
+            TORVAK.listeners.push([target, type, handler]);
+        },
+        push: function (kind, bits) {
+            TORVAK.events.push((kind << TORVAK.KIND_SHIFT) | bits);
+        },
+        onKey: function (event) {
+            var usage = TORVAK.USAGES[event.code];
+            var pressed = event.type === 'keydown';
+            if (TORVAK.KEPT_FROM_PAGE.indexOf(event.code) >= 0) event.preventDefault();
+            if (pressed && event.code === 'KeyF' && !event.repeat) TORVAK.toggleFullScreen();
+            if (usage === undefined) return;
+            TORVAK.held[usage] = pressed ? 1 : 0;
+            TORVAK.push(TORVAK.EVENT_KEY, usage | (pressed ? TORVAK.PRESSED : 0) |
+                (event.altKey ? TORVAK.ALT : 0) | (event.repeat ? TORVAK.REPEAT : 0));
+        },
+        // Keys held when the page loses the keyboard are never seen released.
+        releaseKeys: function () {
+            for (var usage = 0; usage < 256; ++usage) {
+                if (!TORVAK.held[usage]) continue;
+                TORVAK.held[usage] = 0;
+                TORVAK.push(TORVAK.EVENT_KEY, usage);
+            }
+        },
+        toggleFullScreen: function () {
+            if (document.fullscreenElement) {
+                document.exitFullscreen();
+            } else if (document.documentElement.requestFullscreen) {
+                document.documentElement.requestFullscreen().catch(function () {});
+            }
+        },
+        viewWidth: function () {
+            return Math.round(window.innerWidth * window.devicePixelRatio);
+        },
+        viewHeight: function () {
+            return Math.round(window.innerHeight * window.devicePixelRatio);
+        },
+        pads: function () {
+            return navigator.getGamepads ? Array.prototype.filter.call(navigator.getGamepads(),
+                function (pad) { return pad && pad.mapping === 'standard'; }) : [];
+        },
+        // The first animation frame at or after `time`, or at once when the last one was. The
+        // refresh interval is learnt from the frames seen; a gap of more than half again the
+        // interval is a missed frame, not a slower screen.
+        waitForFrame: function (time) {
+            // Through handleSleep even at once, which is how Asyncify finishes a rewind here.
+            return Asyncify.handleSleep(function (wakeUp) {
+                if (TORVAK.lastFrame >= time) {
+                    wakeUp(TORVAK.lastFrame);
+                    return;
+                }
+                function onFrame(frameTime) {
+                    var gap = frameTime - TORVAK.lastFrame;
+                    if (gap > 0 && gap < TORVAK.refresh * TORVAK.MISSED_FRAME) {
+                        TORVAK.refresh += (gap - TORVAK.refresh) * TORVAK.REFRESH_LEARNING;
+                    }
+                    TORVAK.lastFrame = frameTime;
+                    if (frameTime >= time) {
+                        wakeUp(frameTime);
+                    } else {
+                        requestAnimationFrame(onFrame);
+                    }
+                }
+                requestAnimationFrame(onFrame);
+            });
+        },
+        crcTable: null,
+        crc32: function (bytes) {
+            if (!TORVAK.crcTable) {
+                TORVAK.crcTable = new Uint32Array(256);
+                for (var n = 0; n < 256; ++n) {
+                    var c = n;
+                    for (var k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+                    TORVAK.crcTable[n] = c >>> 0;
+                }
+            }
+            var crc = 0xFFFFFFFF;
+            for (var i = 0; i < bytes.length; ++i) {
+                crc = TORVAK.crcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
+            }
+            return (crc ^ 0xFFFFFFFF) >>> 0;
+        },
+        chunk: function (type, data) {
+            var out = new Uint8Array(12 + data.length);
+            var view = new DataView(out.buffer);
+            view.setUint32(0, data.length);
+            for (var i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+            out.set(data, 8);
+            view.setUint32(8 + data.length, TORVAK.crc32(out.subarray(4, 8 + data.length)));
+            return out;
+        },
+        // An 8-bit indexed PNG of the picture, compressed by the browser's own deflate.
+        writePng: function (rows, width, height, colours) {
+            var header = new Uint8Array(13);
+            var view = new DataView(header.buffer);
+            view.setUint32(0, width);
+            view.setUint32(4, height);
+            header[8] = 8;  // bits per index
+            header[9] = 3;  // indexed colour
+            var stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+            return new Response(stream).arrayBuffer().then(function (deflated) {
+                var signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+                return new Blob([signature, TORVAK.chunk('IHDR', header),
+                    TORVAK.chunk('PLTE', colours), TORVAK.chunk('IDAT', new Uint8Array(deflated)),
+                    TORVAK.chunk('IEND', new Uint8Array(0))], {type: 'image/png'});
+            });
+        },
+    },
+
+    torvak_open__deps: ['$TORVAK'],
+    torvak_open: function (title) {
+        var canvas = document.getElementById('torvak');
+        if (!canvas) return 0;
+        document.title = UTF8ToString(title);
+        TORVAK.canvas = canvas;
+        TORVAK.context = canvas.getContext('2d', {alpha: false});
+        TORVAK.listen(window, 'keydown', TORVAK.onKey);
+        TORVAK.listen(window, 'keyup', TORVAK.onKey);
+        TORVAK.listen(window, 'blur', TORVAK.releaseKeys);
+        TORVAK.listen(canvas, 'mousedown', function () { canvas.focus(); });
+        TORVAK.listen(canvas, 'dblclick', TORVAK.toggleFullScreen);
+        TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
+        TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
+        TORVAK.listen(document, 'visibilitychange', function () {
+            TORVAK.push(TORVAK.EVENT_SHOWN, document.hidden ? 0 : TORVAK.PRESSED);
+        });
+        if (document.hidden) TORVAK.push(TORVAK.EVENT_SHOWN, 0);
+        return 1;
+    },
+
+    torvak_focus__deps: ['$TORVAK'],
+    torvak_focus: function () {
+        TORVAK.canvas.focus();
+    },
+
+    torvak_end__deps: ['$TORVAK'],
+    torvak_end: function () {
+        TORVAK.listeners.forEach(function (listener) {
+            listener[0].removeEventListener(listener[1], listener[2]);
+        });
+        TORVAK.listeners = [];
+        TORVAK.canvas.style.cursor = '';
+    },
+
+    torvak_next_event__deps: ['$TORVAK'],
+    torvak_next_event: function () {
+        return TORVAK.events.length ? TORVAK.events.shift() : -1;
+    },
+
+    torvak_key_held__deps: ['$TORVAK'],
+    torvak_key_held: function (usage) {
+        return TORVAK.held[usage];
+    },
+
+    torvak_view_width__deps: ['$TORVAK'],
+    torvak_view_width: function () {
+        return TORVAK.viewWidth();
+    },
+
+    torvak_view_height__deps: ['$TORVAK'],
+    torvak_view_height: function () {
+        return TORVAK.viewHeight();
+    },
+
+    // In device pixels, so that whole-pixel scales stay whole on screens of any pixel ratio.
+    torvak_place_canvas__deps: ['$TORVAK'],
+    torvak_place_canvas: function (left, top, width, height, whole) {
+        var style = TORVAK.canvas.style;
+        var ratio = window.devicePixelRatio;
+        style.left = left / ratio + 'px';
+        style.top = top / ratio + 'px';
+        style.width = width / ratio + 'px';
+        style.height = height / ratio + 'px';
+        style.imageRendering = whole ? 'pixelated' : 'auto';
+    },
+
+    torvak_pad_count__deps: ['$TORVAK'],
+    torvak_pad_count: function () {
+        TORVAK.padsSeen = TORVAK.pads();
+        return TORVAK.padsSeen.length;
+    },
+
+    // Of the pads the last count saw.
+    torvak_pad_button_held__deps: ['$TORVAK'],
+    torvak_pad_button_held: function (pad, button) {
+        var buttons = TORVAK.padsSeen[pad].buttons;
+        return button < buttons.length && buttons[button].pressed ? 1 : 0;
+    },
+
+    torvak_pad_stick_x__deps: ['$TORVAK'],
+    torvak_pad_stick_x: function (pad) {
+        var axes = TORVAK.padsSeen[pad].axes;
+        return axes.length ? axes[0] : 0;
+    },
+
+    torvak_show_pointer__deps: ['$TORVAK'],
+    torvak_show_pointer: function (visible) {
+        TORVAK.canvas.style.cursor = visible ? '' : 'none';
+    },
+
+    torvak_size_canvas__deps: ['$TORVAK'],
+    torvak_size_canvas: function (width, height) {
+        TORVAK.canvas.width = width;
+        TORVAK.canvas.height = height;
+        TORVAK.image = null;
+    },
+
+    torvak_show_rect__deps: ['$TORVAK'],
+    torvak_show_rect: function (pixels, width, height, x, y, rectWidth, rectHeight) {
+        var image = TORVAK.image;
+        if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels) {
+            image = TORVAK.image = new ImageData(
+                new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        }
+        TORVAK.context.putImageData(image, 0, 0, x, y, rectWidth, rectHeight);
+        // For the browser's performance tools: how long the page took to its first picture.
+        if (!TORVAK.drawn) {
+            TORVAK.drawn = true;
+            performance.mark('torvak-first-frame');
+        }
+    },
+
+    // Sleep: the program goes on at the first animation frame at or after `time`, so that what
+    // it draws then is in that frame's picture.
+    torvak_wait_for_frame_at__deps: ['$TORVAK'],
+    torvak_wait_for_frame_at: function (time) {
+        return TORVAK.waitForFrame(time);
+    },
+
+    // The flip: the slot's frame is the animation frame nearest the slot's time; the flip goes on
+    // at the frame before it (at once when that has come), and the sleep after it at the slot's.
+    torvak_wait_for_frame_before__deps: ['$TORVAK'],
+    torvak_wait_for_frame_before: function (slot) {
+        return TORVAK.waitForFrame(slot - TORVAK.refresh * 1.5);
+    },
+
+    torvak_write_debug__deps: ['$TORVAK'],
+    torvak_write_debug: function (text) {
+        var lines = (TORVAK.debugLine + UTF8ToString(text)).split('\n');
+        TORVAK.debugLine = lines.pop();
+        lines.forEach(function (line) { console.log(line); });
+    },
+
+    torvak_alert: function (caption, text) {
+        window.alert(UTF8ToString(caption) + '\n\n' + UTF8ToString(text));
+    },
+
+    torvak_offer_picture__deps: ['$TORVAK'],
+    torvak_offer_picture: function (name, pixels, width, height, pitch, palette) {
+        var rows = new Uint8Array((width + 1) * height);
+        for (var y = 0; y < height; ++y) {
+            rows.set(HEAPU8.subarray(pixels + y * pitch, pixels + y * pitch + width),
+                y * (width + 1) + 1);
+        }
+        var colours = new Uint8Array(256 * 3);
+        for (var i = 0; i < 256; ++i) {
+            colours.set(HEAPU8.subarray(palette + i * 4, palette + i * 4 + 3), i * 3);
+        }
+        name = UTF8ToString(name);
+        TORVAK.writePng(rows, width, height, colours).then(function (png) {
+            var link = document.createElement('a');
+            link.href = URL.createObjectURL(png);
+            link.download = name;
+            link.click();
+            setTimeout(function () { URL.revokeObjectURL(link.href); }, 0);
+        }, function (reason) {
+            console.log('TORVAK: screenshot not saved to ' + name + ': ' + reason);
+        });
+    },
+
+    // The serif face's measures, read from its file by the page's loader (loader.js).
+    torvak_serif_metrics: function (metrics) {
+        var serif = Module.serif;
+        if (!serif) return 0;
+        HEAP32[metrics >> 2] = serif.unitsPerEm;
+        HEAP32[(metrics >> 2) + 1] = serif.ascent;
+        HEAP32[(metrics >> 2) + 2] = serif.descent;
+        return 1;
+    },
+
+    // Code page 932 by the browser's own Shift_JIS decoder: the characters into `characters`,
+    // and how many; -1 unless every byte decodes.
+    torvak_decode_shift_jis: function (bytes, length, characters) {
+        var text;
+        try {
+            text = new TextDecoder('shift_jis', {fatal: true})
+                .decode(HEAPU8.subarray(bytes, bytes + length));
+        } catch (error) {
+            return -1;
+        }
+        var count = 0;
+        for (var character of text) {
+            HEAPU32[(characters >> 2) + count] = character.codePointAt(0);
+            ++count;
+        }
+        return count;
+    },
+
+    // One character of the serif face at `emPixels`, drawn on a scratch canvas: its coverage,
+    // 0-255 a pixel, into `coverage` (box x box bytes), with the pen at (`origin`, `origin`) on
+    // the baseline; answers the advance in whole pixels.
+    torvak_draw_glyph__deps: ['$TORVAK'],
+    torvak_draw_glyph: function (character, emPixels, italic, box, origin, coverage) {
+        var text = String.fromCodePoint(character);
+        var scratch = TORVAK.glyphCanvas;
+        if (!scratch || scratch.width !== box) {
+            scratch = TORVAK.glyphCanvas = document.createElement('canvas');
+            scratch.width = box;
+            scratch.height = box;
+        }
+        var context = scratch.getContext('2d', {willReadFrequently: true});
+        context.clearRect(0, 0, box, box);
+        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '"';
+        context.fillStyle = '#fff';
+        context.fillText(text, origin, origin);
+        var drawn = context.getImageData(0, 0, box, box).data;
+        for (var i = 0; i < box * box; ++i) HEAPU8[coverage + i] = drawn[i * 4 + 3];
+        return Math.round(context.measureText(text).width);
+    },
+});

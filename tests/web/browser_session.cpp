@@ -1,0 +1,276 @@
+// The browser tests' side of the driver: its process and pipes, and the answers read back.
+#include "tests/web/browser_session.h"
+
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace browser {
+namespace {
+
+// Every answer comes within this, a fresh page's load among them, on a loaded machine too.
+constexpr runs::milliseconds ANSWER_DEADLINE{60000};
+constexpr runs::milliseconds QUIT_GRACE{10000};
+
+std::string DriverPath()
+{
+    const char* source = std::getenv("TORVAK_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/web/browser_driver.py";
+}
+
+std::string Unescaped(const std::string& line)
+{
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            text += line[i + 1] == 'n' ? '\n' : line[i + 1];
+            ++i;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
+runs::Clock::time_point FromMonotonicSeconds(const std::string& text)
+{
+    // The driver's monotonic clock is the steady clock's.
+    auto since = std::chrono::duration<double>(std::strtod(text.c_str(), nullptr));
+    return runs::Clock::time_point(std::chrono::duration_cast<runs::Clock::duration>(since));
+}
+
+}  // namespace
+
+std::optional<screen::Image> ReadPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    screen::Image picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return picture;
+}
+
+Session::Session(const std::string& folder, const std::string& page, int width, int height)
+{
+    int commands[2];
+    int answers[2];
+    if (pipe(commands) != 0) return;
+    if (pipe(answers) != 0) {
+        close(commands[0]);
+        close(commands[1]);
+        return;
+    }
+    shotPath = runs::MakeTemporaryDirectory("torvak_browser_") + "/shot.png";
+    std::string script = DriverPath();
+    std::string widthText = std::to_string(width);
+    std::string heightText = std::to_string(height);
+    driver = fork();
+    if (driver == 0) {
+        dup2(commands[0], STDIN_FILENO);
+        dup2(answers[1], STDOUT_FILENO);
+        close(commands[1]);
+        close(answers[0]);
+        execl(script.c_str(), script.c_str(), folder.c_str(), page.c_str(), widthText.c_str(),
+              heightText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(commands[0]);
+    close(answers[1]);
+    toDriver = commands[1];
+    fromDriver = answers[0];
+    auto ready = ReadLine();
+    started = driver > 0 && ready && ready->rfind("ok", 0) == 0;
+    if (!started) lastError = ready ? *ready : "the driver did not answer";
+}
+
+Session::~Session()
+{
+    if (toDriver >= 0) {
+        const char quit[] = "quit\n";
+        (void)!write(toDriver, quit, sizeof quit - 1);
+        close(toDriver);
+    }
+    if (driver > 0) {
+        auto end = runs::Clock::now() + QUIT_GRACE;
+        while (waitpid(driver, nullptr, WNOHANG) == 0) {
+            if (runs::Clock::now() > end) {
+                kill(driver, SIGKILL);
+                waitpid(driver, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(runs::milliseconds(20));
+        }
+    }
+    if (fromDriver >= 0) close(fromDriver);
+}
+
+std::optional<std::string> Session::ReadLine()
+{
+    auto end = runs::Clock::now() + ANSWER_DEADLINE;
+    for (;;) {
+        auto newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            return line;
+        }
+        auto left = std::chrono::duration_cast<runs::milliseconds>(end - runs::Clock::now());
+        pollfd waiting{fromDriver, POLLIN, 0};
+        if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+            return std::nullopt;
+        }
+        char chunk[4096];
+        ssize_t got = read(fromDriver, chunk, sizeof chunk);
+        if (got <= 0) return std::nullopt;
+        pending.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+std::optional<std::vector<std::string>> Session::Ask(const std::string& command, int fixedLines)
+{
+    std::string line = command + "\n";
+    if (!started ||
+        write(toDriver, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        lastError = "the driver is gone";
+        return std::nullopt;
+    }
+    auto status = ReadLine();
+    if (!status || *status != "ok") {
+        lastError = status ? Unescaped(*status) : "no answer to " + command;
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    for (int i = 0; i < fixedLines; ++i) {
+        auto next = ReadLine();
+        if (!next) return std::nullopt;
+        lines.push_back(*next);
+    }
+    return lines;
+}
+
+std::optional<std::vector<std::string>> Session::AskList(const std::string& command)
+{
+    auto count = Ask(command, 1);
+    if (!count) return std::nullopt;
+    std::vector<std::string> items;
+    for (int i = std::atoi(count->front().c_str()); i > 0; --i) {
+        auto next = ReadLine();
+        if (!next) return std::nullopt;
+        items.push_back(Unescaped(*next));
+    }
+    return items;
+}
+
+bool Session::Open()
+{
+    return Ask("open", 0).has_value();
+}
+
+bool Session::RunBeforeLoad(const std::string& script)
+{
+    return Ask("prelude " + script, 0).has_value();
+}
+
+bool Session::TurnScriptsOff()
+{
+    return Ask("noscript", 0).has_value();
+}
+
+playscreen::Look Session::TakeLook()
+{
+    playscreen::Look look;
+    auto times = Ask("shot " + shotPath, 1);
+    if (!times) return look;
+    const std::string& line = times->front();
+    look.start = FromMonotonicSeconds(line.substr(0, line.find(' ')));
+    look.end = FromMonotonicSeconds(line.substr(line.find(' ') + 1));
+    if (auto picture = ReadPng(shotPath)) look.picture = std::move(*picture);
+    return look;
+}
+
+std::optional<runs::Clock::time_point> Session::Key(const std::string& code, bool down)
+{
+    auto sent = Ask(std::string("key ") + (down ? "down " : "up ") + code, 1);
+    if (!sent) return std::nullopt;
+    const std::string& times = sent->front();
+    lastKeyCalendarSeconds = std::strtod(times.c_str() + times.find(' '), nullptr);
+    return FromMonotonicSeconds(times);
+}
+
+bool Session::Tap(const std::string& code, runs::milliseconds held)
+{
+    return Ask("tap " + code + " " + std::to_string(held.count()), 0).has_value();
+}
+
+bool Session::Resize(int width, int height)
+{
+    return Ask("resize " + std::to_string(width) + " " + std::to_string(height), 0).has_value();
+}
+
+bool Session::Cast(const std::string& folder)
+{
+    return Ask("cast " + folder, 0).has_value();
+}
+
+bool Session::Uncast()
+{
+    return Ask("uncast", 0).has_value();
+}
+
+std::vector<std::pair<std::string, double>> Session::ProcessorSeconds()
+{
+    std::vector<std::pair<std::string, double>> processes;
+    for (const std::string& line : AskList("cpu").value_or(std::vector<std::string>{})) {
+        auto kind = line.substr(0, line.find(' '));
+        processes.emplace_back(kind, std::strtod(line.c_str() + line.rfind(' '), nullptr));
+    }
+    return processes;
+}
+
+bool Session::Hide()
+{
+    return Ask("hide", 0).has_value();
+}
+
+bool Session::Show()
+{
+    return Ask("show", 0).has_value();
+}
+
+bool Session::AllowDownloads(const std::string& folder)
+{
+    return Ask("downloads " + folder, 0).has_value();
+}
+
+std::vector<std::string> Session::ConsoleLines()
+{
+    return AskList("console").value_or(std::vector<std::string>{});
+}
+
+std::vector<std::string> Session::Alerts()
+{
+    return AskList("alerts").value_or(std::vector<std::string>{});
+}
+
+std::string Session::Evaluate(const std::string& expression)
+{
+    auto value = Ask("eval " + expression, 1);
+    return value ? value->front() : std::string();
+}
+
+}  // namespace browser

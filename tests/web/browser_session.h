@@ -1,0 +1,80 @@
+// The page in a real headless Chromium, as the browser tests drive it: the driver process
+// (browser_driver.py) serving a folder, keys sent through the DevTools protocol, screenshots of
+// the page, its console lines and its alerts.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/play_screen.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/screen_pictures.h"
+
+namespace browser {
+
+// A top-down 24-bit picture from a PNG file; nullopt when the file is no PNG.
+std::optional<screen::Image> ReadPng(const std::string& path);
+
+class Session {
+public:
+    // Starts the driver on `folder` with the browser's viewport width x height, and opens
+    // `page` (a file of the folder). Started() says whether the browser answered.
+    Session(const std::string& folder, const std::string& page, int width, int height);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
+    bool Started() const { return started; }
+    // Loads the page afresh: the program starts again.
+    bool Open();
+    // For the loads after it: `script` runs before the page's own, or no script runs at all.
+    bool RunBeforeLoad(const std::string& script);
+    bool TurnScriptsOff();
+    // The page as the screen shows it, and when: the shown frame lies between start and end.
+    playscreen::Look TakeLook();
+    // A key pressed or released by its KeyboardEvent.code name: the moment it was sent, or
+    // nothing when it could not be.
+    std::optional<runs::Clock::time_point> Key(const std::string& code, bool down);
+    // Down, and up again after `held` as the driver keeps the time.
+    bool Tap(const std::string& code, runs::milliseconds held);
+    bool Resize(int width, int height);
+    // The calendar second the last key was sent, as the screencast's frames are timed.
+    double LastKeyCalendarSeconds() const { return lastKeyCalendarSeconds; }
+    // Every frame shown from now on, until Uncast, saved as <folder>/<calendar seconds>.png.
+    bool Cast(const std::string& folder);
+    bool Uncast();
+    // Processor seconds so far of each of the browser's processes, by kind ("renderer", ...).
+    std::vector<std::pair<std::string, double>> ProcessorSeconds();
+    // Another tab comes in front of the page, or the page comes back in front.
+    bool Hide();
+    bool Show();
+    // Downloads go to `folder` from now on.
+    bool AllowDownloads(const std::string& folder);
+    std::vector<std::string> ConsoleLines();
+    std::vector<std::string> Alerts();
+    // The value of a JavaScript expression in the page, in JSON; empty when it failed.
+    std::string Evaluate(const std::string& expression);
+    // The driver's last error, for messages.
+    const std::string& LastError() const { return lastError; }
+
+private:
+    // Sends one command line; the answer's lines after "ok", or nullopt on an error.
+    std::optional<std::vector<std::string>> Ask(const std::string& command, int fixedLines);
+    std::optional<std::vector<std::string>> AskList(const std::string& command);
+    std::optional<std::string> ReadLine();
+
+    pid_t driver = -1;
+    int toDriver = -1;
+    int fromDriver = -1;
+    std::string pending;
+    std::string shotPath;
+    std::string lastError;
+    double lastKeyCalendarSeconds = 0;
+    bool started = false;
+};
+
+}  // namespace browser

@@ -1,0 +1,499 @@
+// The page in a real headless Chromium, as a player meets it: the set-up lines on the console,
+// the title at 1:1 and at 60 frames a second, the picture's place in windows of several sizes,
+// the page's own keys kept from scrolling, Print Screen's download, the end that Escape and F12
+// leave, and a damaged sheet's fatal box as the page's alert.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/play_screen.h"
+#include "tests/web/browser_session.h"
+
+namespace {
+
+using namespace playscreen;
+using runs::Clock;
+using runs::milliseconds;
+using screen::Image;
+using screen::Rgb;
+
+constexpr int VIEW_WIDTH = 640;
+constexpr int VIEW_HEIGHT = 480;
+constexpr int FRAME_RATE_READINGS = 3;
+constexpr milliseconds LOAD_DEADLINE{10000};
+constexpr milliseconds FRAME_RATE_DEADLINE{6000};
+constexpr milliseconds FRAME_RATE_INTERVAL{1100};
+constexpr milliseconds END_DEADLINE{3000};
+constexpr milliseconds DOWNLOAD_DEADLINE{5000};
+constexpr milliseconds KEY_TAP{30};
+constexpr int START_TAPS = 5;
+constexpr milliseconds START_TAP_WAIT{1000};
+constexpr milliseconds HIDDEN_TIME{2000};
+// The standard mapping's buttons, and the stick across inside and past its dead zone (a quarter).
+constexpr int PAD_A = 0;
+constexpr int PAD_BACK = 8;
+constexpr double RESTING_STICK = 0.2;
+constexpr double PUSHED_STICK = 0.9;
+constexpr milliseconds STICK_TIME{300};
+// A point of the field that no sprite or text covers early in a game.
+constexpr int DIM_PROBE_X = 600;
+constexpr int DIM_PROBE_Y = 400;
+// After the end the picture stands still: two looks this far apart show the same.
+constexpr milliseconds STILL_GAP{300};
+constexpr Rgb DARK{0, 0, 0};
+// The page's plain line stands in its lowest rows.
+constexpr int MESSAGE_ROWS = 80;
+constexpr int MESSAGE_MIN_PIXELS = 200;
+constexpr const char* ENDED_LINE = "TORVAK has ended. Reload the page to play again.";
+constexpr std::size_t DAMAGED_CHAR_BYTES = 100;
+
+const std::vector<std::string> SETUP_LINES = {
+    "DirectDrawCreateEx OK", "SetCooperativeLevel OK",    "SetDisplayMode OK",
+    "CreateSurface OK",      "GetAttachedSurface OK",     "DDLoadPalette OK",
+    "SetPalette OK",         "DDLoadBitmap BackImage OK", "DDLoadBitmap Strings OK",
+    "DDLoadBitmap Title OK", "DDLoadBitmap Char OK",
+};
+
+std::string WebDirectory()
+{
+    return std::string(TORVAK_BINARY_DIR) + "/web";
+}
+
+std::string KeptDirectory()
+{
+    return std::string(TORVAK_BINARY_DIR) + "/web-test";
+}
+
+class WebPage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(WebDirectory() + "/index.html"))
+            << "no page under " << WebDirectory() << ": scripts/build-web makes it";
+        auto strings = screen::ReadArt("STRINGS");
+        auto title = screen::ReadArt("TITLE");
+        ASSERT_TRUE(strings && title) << "the art under TORVAK_SOURCE_DIR";
+        stringsSheet = *strings;
+        titleSheet = *title;
+        std::filesystem::create_directories(KeptDirectory());
+        screen::ClearKeptPictures(KeptDirectory(), Prefix());
+    }
+
+    std::string Prefix() const
+    {
+        return std::string("failed-") +
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    // Keeps the screenshot a failed check judged, and says where.
+    std::string Evidence(const Image& picture) const
+    {
+        return screen::KeepPicture(picture, KeptDirectory(), Prefix());
+    }
+
+    void StartPage(const std::string& folder, const std::string& page, int width = VIEW_WIDTH,
+                   int height = VIEW_HEIGHT)
+    {
+        session.emplace(folder, page, width, height);
+        ASSERT_TRUE(session->Started()) << "Chromium under the driver: " << session->LastError();
+        ASSERT_TRUE(session->Open()) << session->LastError();
+    }
+
+    template <typename Condition>
+    std::optional<Look> LookUntil(Condition wanted, milliseconds deadline)
+    {
+        return playscreen::LookUntil(
+            [&] {
+                lastLook = session->TakeLook();
+                return lastLook;
+            },
+            wanted, deadline);
+    }
+
+    std::optional<Look> WaitForTitle()
+    {
+        return LookUntil(
+            [&](const Image& p) {
+                return LooksLikeTitle(p) &&
+                       screen::ParseFrameRateLine(FrameRateText(p, stringsSheet));
+            },
+            LOAD_DEADLINE);
+    }
+
+    // The program's exit status once it ended and the page says how to play again.
+    std::optional<int> Ended()
+    {
+        if (session->Evaluate("document.getElementById('ended').hidden === false && "
+                              "document.getElementById('ended').textContent") !=
+            std::string("\"") + ENDED_LINE + "\"")
+            return std::nullopt;
+        return std::atoi(session->Evaluate("Module.exitStatus").c_str());
+    }
+
+    std::optional<int> WaitForEnd()
+    {
+        auto end = Clock::now() + END_DEADLINE;
+        while (!Ended() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
+        return Ended();
+    }
+
+    std::optional<browser::Session> session;
+    screen::Bitmap stringsSheet, titleSheet;
+    Look lastLook;
+};
+
+TEST_F(WebPage, SetUpLinesReachTheConsoleInOrder)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    EXPECT_EQ(session->ConsoleLines(), SETUP_LINES);
+}
+
+TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
+{
+    StartPage(WebDirectory(), "index.html");
+    auto title = WaitForTitle();
+    ASSERT_TRUE(title) << "no title with a frame-rate line" << Evidence(lastLook.picture);
+    ASSERT_EQ(title->picture.width, VIEW_WIDTH);
+    ASSERT_EQ(title->picture.height, VIEW_HEIGHT);
+    int wrong = 0;
+    std::string firstWrong;
+    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y) {
+        for (int x = 0; x < screen::PICTURE_WIDTH; ++x) {
+            if (InFrameRateCells(x, y) ||
+                screen::Near(title->picture.At(x, y), ExpectedTitlePixel(titleSheet, x, y),
+                             COLOUR_TOLERANCE))
+                continue;
+            if (wrong++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels unlike the title's art; first at " << firstWrong
+                        << Evidence(title->picture);
+    // The first second's count may hold frames of the start; later ones are steady.
+    for (int reading = 0; reading < FRAME_RATE_READINGS; ++reading) {
+        std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
+        Look look = session->TakeLook();
+        auto rate = screen::ParseFrameRateLine(FrameRateText(look.picture, stringsSheet));
+        ASSERT_TRUE(rate) << Evidence(look.picture);
+        EXPECT_GE(*rate, MIN_FRAME_RATE) << Evidence(look.picture);
+        EXPECT_LE(*rate, MAX_FRAME_RATE) << Evidence(look.picture);
+    }
+}
+
+// The largest whole-pixel scale that fits, centred, dark around it; smaller windows shrink it.
+TEST_F(WebPage, PictureTakesTheLargestWholeScaleThatFits)
+{
+    struct Case {
+        int width, height, left, top, scale;
+    };
+    const Case cases[] = {
+        {1300, 1000, 10, 20, 2}, {1000, 700, 180, 110, 1}, {1920, 1080, 320, 60, 2}};
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    for (const Case& view : cases) {
+        SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height));
+        ASSERT_TRUE(session->Resize(view.width, view.height));
+        const int right = view.left + VIEW_WIDTH * view.scale;
+        const int bottom = view.top + VIEW_HEIGHT * view.scale;
+        auto placed = LookUntil(
+            [&](const Image& p) {
+                return p.width == view.width &&
+                       screen::Near(p.At(right - 1, bottom - 1), TITLE_FILL, COLOUR_TOLERANCE);
+            },
+            END_DEADLINE);
+        ASSERT_TRUE(placed) << Evidence(lastLook.picture);
+        const Image& shot = placed->picture;
+        for (int y = 0; y < view.height; y += 7) {
+            for (int x = 0; x < view.width; x += 7) {
+                bool inside = x >= view.left && x < right && y >= view.top && y < bottom;
+                Rgb wanted = inside ? ExpectedTitlePixel(titleSheet, (x - view.left) / view.scale,
+                                                         (y - view.top) / view.scale)
+                                    : DARK;
+                if (inside &&
+                    InFrameRateCells((x - view.left) / view.scale, (y - view.top) / view.scale))
+                    continue;
+                ASSERT_TRUE(screen::Near(shot.At(x, y), wanted, COLOUR_TOLERANCE))
+                    << "at " << x << "," << y << Evidence(shot);
+            }
+        }
+    }
+    ASSERT_TRUE(session->Resize(400, 300));
+    auto shrunk = LookUntil(
+        [&](const Image& p) {
+            return p.width == 400 && screen::Near(p.At(399, 299), TITLE_FILL, COLOUR_TOLERANCE);
+        },
+        END_DEADLINE);
+    EXPECT_TRUE(shrunk) << "a window smaller than the picture shows it whole, shrunk"
+                        << Evidence(lastLook.picture);
+}
+
+TEST_F(WebPage, ScrollingKeysStayWithTheGame)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    // Registered after the page's own listener, so it sees what that one did.
+    session->Evaluate(
+        "window.kept = []; window.addEventListener('keydown', "
+        "e => window.kept.push(e.code + ':' + e.defaultPrevented))");
+    for (const char* code : {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Space"}) {
+        session->Tap(code, KEY_TAP);
+    }
+    EXPECT_EQ(session->Evaluate("window.kept.join(' ')"),
+              "\"ArrowLeft:true ArrowRight:true ArrowUp:true ArrowDown:true Space:true\"");
+}
+
+TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
+{
+    StartPage(WebDirectory(), "index.html");
+    auto title = WaitForTitle();
+    ASSERT_TRUE(title) << Evidence(lastLook.picture);
+    runs::TestDirectory downloads("torvak_downloads_");
+    ASSERT_TRUE(session->AllowDownloads(downloads.Path())) << session->LastError();
+    session->Tap("PrintScreen", KEY_TAP);
+    std::filesystem::path saved;
+    auto end = Clock::now() + DOWNLOAD_DEADLINE;
+    while (saved.empty() && Clock::now() < end) {
+        for (const auto& entry : std::filesystem::directory_iterator(downloads.Path()))
+            if (entry.path().extension() == ".png") saved = entry.path();
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_FALSE(saved.empty()) << "no PNG downloaded";
+    EXPECT_TRUE(saved.filename().string().starts_with("torvak-")) << saved;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, saved.c_str()), 0);
+    EXPECT_EQ(image.width, static_cast<unsigned>(screen::PICTURE_WIDTH));
+    EXPECT_EQ(image.height, static_cast<unsigned>(screen::PICTURE_HEIGHT));
+    EXPECT_NE(image.format & PNG_FORMAT_FLAG_COLORMAP, 0u) << "an indexed picture";
+    png_image_free(&image);
+    auto picture = browser::ReadPng(saved);
+    ASSERT_TRUE(picture);
+    int unlike = 0;
+    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
+            if (!InFrameRateCells(x, y) &&
+                !screen::Near(picture->At(x, y), title->picture.At(x, y), COLOUR_TOLERANCE))
+                ++unlike;
+    EXPECT_EQ(unlike, 0) << "the saved picture is what the page showed" << Evidence(*picture);
+}
+
+// Enemies come down a pixel a frame: while another tab is in front the first one stays where it
+// was, as it does while the desktop window is minimised, and it goes on once the page is back.
+TEST_F(WebPage, SwitchingTabsPausesTheGame)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    auto firstEnemy = [&](const Image& p) -> std::optional<Box> {
+        auto enemies = Enemies(p, *back);
+        if (!LooksLikePlay(p) || enemies.size() != 1) return std::nullopt;
+        return enemies.front();
+    };
+    std::optional<Look> before;
+    for (int tap = 0; tap < START_TAPS && !before; ++tap) {
+        session->Tap("Space", KEY_TAP);
+        before =
+            LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, START_TAP_WAIT);
+    }
+    ASSERT_TRUE(before) << "Space started no game" << Evidence(lastLook.picture);
+    ASSERT_TRUE(session->Hide());
+    std::this_thread::sleep_for(HIDDEN_TIME);
+    ASSERT_TRUE(session->Show());
+    Look after = session->TakeLook();
+    auto was = firstEnemy(before->picture);
+    auto is = firstEnemy(after.picture);
+    ASSERT_TRUE(is) << Evidence(after.picture);
+    // Frames at most the highest rate allows while the page was in front.
+    const double shownSeconds =
+        (MillisecondsBetween(before->start, after.end) - HIDDEN_TIME.count()) / 1000;
+    EXPECT_LE(is->top - was->top, shownSeconds * MAX_FRAME_RATE + 1)
+        << "the enemy came down while the page was hidden" << Evidence(after.picture);
+    auto goesOn = LookUntil(
+        [&](const Image& p) {
+            auto now = firstEnemy(p);
+            return now && now->top > is->top;
+        },
+        END_DEADLINE);
+    EXPECT_TRUE(goesOn) << "the game did not go on once the page was back"
+                        << Evidence(lastLook.picture);
+}
+
+// P pauses as on the desktop: the picture stays, darkened, the enemies stand still; P again
+// goes on.
+TEST_F(WebPage, PausePausesAndGoesOn)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    auto firstEnemy = [&](const Image& p) -> std::optional<Box> {
+        auto enemies = Enemies(p, *back);
+        if (!LooksLikePlay(p) || enemies.size() != 1) return std::nullopt;
+        return enemies.front();
+    };
+    std::optional<Look> playing;
+    for (int tap = 0; tap < START_TAPS && !playing; ++tap) {
+        session->Tap("Space", KEY_TAP);
+        playing =
+            LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, START_TAP_WAIT);
+    }
+    ASSERT_TRUE(playing) << "Space started no game" << Evidence(lastLook.picture);
+    ASSERT_TRUE(session->Tap("KeyP", KEY_TAP)) << session->LastError();
+    // Darkened: the background's field is far from its own colours.
+    auto dimmed = LookUntil(
+        [&](const Image& p) {
+            return !screen::Near(p.At(DIM_PROBE_X, DIM_PROBE_Y), back->At(DIM_PROBE_X, DIM_PROBE_Y),
+                                 COLOUR_TOLERANCE);
+        },
+        END_DEADLINE);
+    ASSERT_TRUE(dimmed) << "P did not darken the picture" << Evidence(lastLook.picture);
+    std::this_thread::sleep_for(HIDDEN_TIME);
+    Look still = session->TakeLook();
+    EXPECT_EQ(still.picture.rgb, dimmed->picture.rgb)
+        << "the paused picture changed" << Evidence(still.picture);
+    ASSERT_TRUE(session->Tap("KeyP", KEY_TAP)) << session->LastError();
+    auto goesOn =
+        LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, END_DEADLINE);
+    EXPECT_TRUE(goesOn) << "P again did not go on" << Evidence(lastLook.picture);
+}
+
+// A pad through the browser's Gamepad interface, with the desktop's mapping: A starts, the stick
+// moves past its dead zone only, Back ends. The page is given one standard pad of our making.
+TEST_F(WebPage, GamepadPlaysAsOnTheDesktop)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    session->Evaluate(
+        "window.pad = {mapping: 'standard', axes: [0, 0, 0, 0], buttons: Array.from("
+        "{length: 17}, () => ({pressed: false, value: 0}))}; "
+        "navigator.getGamepads = () => [window.pad]; 0");
+    auto press = [&](int button, bool down) {
+        session->Evaluate("window.pad.buttons[" + std::to_string(button) +
+                          "].pressed = " + (down ? "true" : "false"));
+    };
+    auto shipLeft = [&](const Image& p) -> std::optional<int> {
+        auto boxes = SpriteBoxes(p, *back, FIELD_LEFT, SHIP_TOP, FIELD_RIGHT, SHIP_TOP + SHIP_SIZE);
+        if (boxes.size() != 1) return std::nullopt;
+        return boxes.front().left;
+    };
+    press(PAD_A, true);
+    std::this_thread::sleep_for(KEY_TAP);
+    press(PAD_A, false);
+    auto play =
+        LookUntil([&](const Image& p) { return LooksLikePlay(p) && shipLeft(p); }, START_TAP_WAIT);
+    ASSERT_TRUE(play) << "A started no game" << Evidence(lastLook.picture);
+    const int start = *shipLeft(play->picture);
+    session->Evaluate("window.pad.axes[0] = " + std::to_string(RESTING_STICK));
+    std::this_thread::sleep_for(STICK_TIME);
+    Look rested = session->TakeLook();
+    EXPECT_EQ(shipLeft(rested.picture), start)
+        << "a stick inside its dead zone moved the ship" << Evidence(rested.picture);
+    session->Evaluate("window.pad.axes[0] = " + std::to_string(PUSHED_STICK));
+    auto moved = LookUntil(
+        [&](const Image& p) {
+            auto left = shipLeft(p);
+            return left && *left > start;
+        },
+        END_DEADLINE);
+    EXPECT_TRUE(moved) << "the stick pushed right did not move the ship"
+                       << Evidence(lastLook.picture);
+    session->Evaluate("window.pad.axes[0] = 0");
+    press(PAD_BACK, true);
+    auto status = WaitForEnd();
+    ASSERT_TRUE(status) << "Back did not end the game" << Evidence(lastLook.picture);
+    EXPECT_EQ(*status, 0);
+}
+
+// A browser that cannot run the program shows one plain line instead of a blank page.
+TEST_F(WebPage, WithoutWebAssemblyOrScriptsThePageSaysWhy)
+{
+    for (const char* lacking : {"WebAssembly", "scripts"}) {
+        SCOPED_TRACE(lacking);
+        session.emplace(WebDirectory(), "index.html", VIEW_WIDTH, VIEW_HEIGHT);
+        ASSERT_TRUE(session->Started()) << session->LastError();
+        ASSERT_TRUE(std::string(lacking) == "scripts"
+                        ? session->TurnScriptsOff()
+                        : session->RunBeforeLoad("delete WebAssembly"));
+        ASSERT_TRUE(session->Open()) << session->LastError();
+        // Light text on the dark page, in the lowest rows only.
+        auto said = LookUntil(
+            [&](const Image& p) {
+                int lit = 0;
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x)
+                        if (!screen::Near(p.At(x, y), DARK, COLOUR_TOLERANCE)) {
+                            if (y < p.height - MESSAGE_ROWS) return false;
+                            ++lit;
+                        }
+                return lit >= MESSAGE_MIN_PIXELS;
+            },
+            LOAD_DEADLINE);
+        EXPECT_TRUE(said) << Evidence(lastLook.picture);
+    }
+}
+
+// Either key ends the game as on the desktop; the page keeps the last picture, still, and says
+// how to play again.
+TEST_F(WebPage, EscapeAndF12EndTheGameLeavingAStillPicture)
+{
+    for (const char* code : {"Escape", "F12"}) {
+        SCOPED_TRACE(code);
+        StartPage(WebDirectory(), "index.html");
+        ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+        session->Tap(code, KEY_TAP);
+        auto status = WaitForEnd();
+        ASSERT_TRUE(status) << "no line saying how to play again" << Evidence(lastLook.picture);
+        EXPECT_EQ(*status, 0);
+        Look first = session->TakeLook();
+        std::this_thread::sleep_for(STILL_GAP);
+        Look second = session->TakeLook();
+        EXPECT_EQ(first.picture.rgb, second.picture.rgb)
+            << "the picture stands still" << Evidence(second.picture);
+        EXPECT_TRUE(LooksLikeTitle(second.picture)) << Evidence(second.picture);
+    }
+}
+
+// The program without linked art reads its sheets as files served beside the page; a damaged
+// CHAR stops the set-up with the fatal box, here the page's alert, and the game ends.
+TEST_F(WebPage, DamagedSheetGivesTheFatalBoxAsAnAlert)
+{
+    runs::TestDirectory site("torvak_web_no_art_");
+    namespace fs = std::filesystem;
+    const fs::path build = std::string(TORVAK_BINARY_DIR) + "/web-build";
+    const fs::path source = std::getenv("TORVAK_SOURCE_DIR");
+    for (const char* file : {"torvak_no_art.js", "torvak_no_art.wasm"})
+        ASSERT_TRUE(fs::copy_file(build / file, fs::path(site.Path()) / file)) << file;
+    fs::copy_file(WebDirectory() + "/torvak-serif.ttf", site.Path() + "/torvak-serif.ttf");
+    fs::copy_file(source / "tests/web/no_art.html", site.Path() + "/index.html");
+    for (const char* sheet : {"BACKIMG", "STRINGS", "TITLE"})
+        fs::copy_file(source / "assets" / (std::string(sheet) + ".bmp"),
+                      fs::path(site.Path()) / sheet);
+    fs::copy_file(source / "assets/CHAR.bmp", site.Path() + "/CHAR");
+    fs::resize_file(site.Path() + "/CHAR", DAMAGED_CHAR_BYTES);
+
+    StartPage(site.Path(), "index.html");
+    std::vector<std::string> alerts;
+    auto end = Clock::now() + LOAD_DEADLINE;
+    while (alerts.empty() && Clock::now() < end) {
+        alerts = session->Alerts();
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"TORVAK\n\nDDLoadBitmap Char FAILED"});
+    auto status = WaitForEnd();
+    ASSERT_TRUE(status) << "the game ends after the box";
+    EXPECT_EQ(*status, 1) << "the exit status of a failed set-up";
+    std::vector<std::string> before(SETUP_LINES.begin(), SETUP_LINES.end() - 1);
+    EXPECT_EQ(session->ConsoleLines(), before) << "every sheet before CHAR was read from its file";
+}
+
+}  // namespace
