@@ -48,10 +48,17 @@ off_t RegularFileSize(int descriptor)
     return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
 }
 
-// Non-blocking, so that a named pipe cannot stall the open; only regular files are kept.
+// Non-blocking, so that a named pipe cannot stall the open; only regular files are kept. Windows
+// has neither pipes by name nor terminals here, but reads text unless told the file is binary.
+#ifdef O_BINARY
+constexpr int OPEN_FLAGS = O_RDONLY | O_BINARY;
+#else
+constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#endif
+
 int OpenRegularFile(const char* path)
 {
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = open(path, OPEN_FLAGS);
     if (descriptor >= 0 && RegularFileSize(descriptor) < 0) {
         close(descriptor);
         return -1;

@@ -27,9 +27,10 @@ struct WindowsProgram {
     std::string name;
 };
 // The programs that players get.
-const std::vector<WindowsProgram> SHIPPED = {{"windows", "torvak-classic"}};
+const std::vector<WindowsProgram> SHIPPED = {{"windows", "torvak-classic"}, {"win32", "torvak"}};
 // The programs that carry the modern program's icon, version block and manifest.
-const std::vector<WindowsProgram> WITH_MODERN_RESOURCES = {{"windows", "resources_probe"}};
+const std::vector<WindowsProgram> WITH_MODERN_RESOURCES = {{"windows", "resources_probe"},
+                                                             {"win32", "torvak"}};
 const WindowsProgram CLASSIC = {"windows", "torvak-classic"};
 const WindowsProgram RESOURCES_PROBE = {"windows", "resources_probe"};
 // What Windows itself brings, upper-case.

@@ -37,7 +37,7 @@ constexpr const char* PUBLISHER = "The TORVAK authors";
 constexpr const char* START_MENU_FOLDER =
     "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/TORVAK";
 const std::set<std::string> PACKED_FILES = {"LICENSE.txt", "README.txt", "torvak-classic.exe",
-                                            "torvak.ico"};
+                                            "torvak.exe", "torvak.ico"};
 constexpr const char* UNINSTALLER = "Uninstall.exe";
 
 // A Start-menu entry: its name, the program it starts (built into build/FOLDER/) and the icon it
@@ -49,6 +49,7 @@ struct Entry {
     std::string icon;
 };
 const std::vector<Entry> ENTRIES = {
+    {"TORVAK", "win32", "torvak.exe", "torvak.exe"},
     {"TORVAK (exclusive 640x480)", "windows", "torvak-classic.exe", "torvak.ico"},
 };
 

@@ -56,9 +56,8 @@ public:
         winegame::WaitForWineToEnd();
     }
 
-    void Start(const std::string& name)
+    void Start(const std::string& path)
     {
-        std::string path = WindowsProgram(name);
         ASSERT_TRUE(fs::exists(path)) << path << " is missing: scripts/build-windows makes it";
         program.emplace(
             runs::Child::Start({WINE, path}, directory->Path(), winegame::WineEnvironment()));
@@ -114,8 +113,11 @@ TEST_F(WineTest, TitleGameGameOverTitleAndQuit)
 }
 
 // Without linked art the bitmaps come from the working directory; one that is no bitmap at all
-// stops the set-up at the sprite sheet with the system's own message box.
-TEST_F(WineTest, DamagedCharFileShowsTheBoxAndEndsWithCode1)
+// stops the set-up at the sprite sheet with the system's own message box. The parameter is the
+// program: each Windows build has one without its bitmaps.
+class DamagedCharTest : public WineTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(DamagedCharTest, ShowsTheBoxAndEndsWithCode1)
 {
     const char* source = std::getenv("TORVAK_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -126,7 +128,7 @@ TEST_F(WineTest, DamagedCharFileShowsTheBoxAndEndsWithCode1)
         std::ofstream damaged(fs::path(directory->Path()) / "CHAR", std::ios::binary);
         damaged << std::string(64, 'x');
     }
-    Start("torvak_no_art");
+    Start(GetParam());
     ASSERT_FALSE(HasFatalFailure());
 
     runs::TestDirectory probeDirectory("torvak_wine_probe_");
@@ -158,6 +160,14 @@ TEST_F(WineTest, DamagedCharFileShowsTheBoxAndEndsWithCode1)
     ASSERT_TRUE(code) << "still running after Return closed the box";
     EXPECT_EQ(*code, 1);
 }
+
+// The classic build, and the modern one over the stand-in's Win32 host.
+INSTANTIATE_TEST_SUITE_P(BothBuilds, DamagedCharTest,
+                         testing::Values(WindowsProgram("torvak_no_art"),
+                                         std::string(TORVAK_WIN32_BUILD) + "/torvak_no_art.exe"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.index == 0 ? "Classic" : "Modern";
+                         });
 
 // The same questions asked of Wine and of the stand-in, whose answers must agree wherever the game
 // relies on them.

@@ -1,0 +1,174 @@
+// The Win32 host's answers to the stand-in (platform/host.h), each passed to the system's side
+// (win32_host.h), and the system's events and pads back into the game's queue.
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/gamepads.h"
+#include "platform/host.h"
+#include "platform/messages.h"
+#include "platform/start_options.h"
+#include "platform/win32/win32_host.h"
+
+namespace {
+bool startWindowed = false;
+
+// The pads as the last pump read them; a pad unplugged reads as all released.
+win32_host::PadReading pads[win32_host::PAD_SLOTS] = {};
+
+gamepads::PadState StateOf(const win32_host::PadReading& pad)
+{
+    gamepads::PadState state = {};
+    state.held[static_cast<int>(gamepads::Button::DpadLeft)] = pad.dpadLeft;
+    state.held[static_cast<int>(gamepads::Button::DpadRight)] = pad.dpadRight;
+    state.held[static_cast<int>(gamepads::Button::A)] = pad.a;
+    state.held[static_cast<int>(gamepads::Button::Start)] = pad.start;
+    state.held[static_cast<int>(gamepads::Button::Back)] = pad.back;
+    state.stickX = pad.stickX;
+    return state;
+}
+
+// A button that went down or up since the last pump is a key press or release, as on Linux.
+void QueueButtonChanges(const gamepads::PadState& before, const gamepads::PadState& now)
+{
+    for (int button = 0; button < gamepads::BUTTON_COUNT; ++button) {
+        if (before.held[button] != now.held[button]) {
+            const gamepads::KeyMessage key =
+                gamepads::MessageFor(static_cast<gamepads::Button>(button), now.held[button]);
+            platform::QueueHostMessage(key.message, key.virtualKey, 0);
+        }
+    }
+}
+
+void ReadPads()
+{
+    win32_host::PadReading now[win32_host::PAD_SLOTS];
+    win32_host::ReadPads(now);
+    for (int slot = 0; slot < win32_host::PAD_SLOTS; ++slot) {
+        QueueButtonChanges(StateOf(pads[slot]), StateOf(now[slot]));
+        pads[slot] = now[slot];
+    }
+}
+
+bool PadHolds(int virtualKey)
+{
+    for (const win32_host::PadReading& pad : pads) {
+        if (pad.connected && gamepads::Holds(StateOf(pad), virtualKey)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The executable's bitmaps, read once: the stand-in keeps pointers into this table.
+struct Resources {
+    std::vector<win32_host::BitmapResource> found;
+    std::vector<platform::LinkedResource> table;
+};
+
+const Resources& ReadResources()
+{
+    static const Resources resources = [] {
+        Resources read{win32_host::BitmapResources(), {}};
+        for (const win32_host::BitmapResource& bitmap : read.found) {
+            read.table.push_back({bitmap.name.c_str(), bitmap.bits, bitmap.bits + bitmap.size});
+        }
+        return read;
+    }();
+    return resources;
+}
+}  // namespace
+
+namespace win32_host {
+void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    platform::QueueHostMessage(message, wParam, lParam);
+}
+
+void QueuePointerMessage()
+{
+    if (!platform::CursorMessageWaiting()) {
+        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
+    }
+}
+}  // namespace win32_host
+
+namespace platform {
+void StartInWindow()
+{
+    startWindowed = true;
+}
+}  // namespace platform
+
+namespace host {
+bool MadeFailure(FailurePoint, const IDirectDrawSurface7*, HRESULT*)
+{
+    return false;
+}
+
+std::span<const platform::LinkedResource> ModuleResources()
+{
+    return ReadResources().table;
+}
+
+bool OpenWindow(const char* title, int width, int height)
+{
+    return win32_host::OpenWindow(title, width, height, startWindowed);
+}
+
+void ShowWindow()
+{
+    win32_host::ShowWindow();
+}
+
+void CloseWindow()
+{
+    win32_host::CloseWindow();
+}
+
+void PumpEvents()
+{
+    win32_host::PumpEvents();
+    ReadPads();
+}
+
+bool IsKeyDown(int virtualKey)
+{
+    return win32_host::IsKeyDown(virtualKey) || PadHolds(virtualKey);
+}
+
+void ShowPointer(bool visible)
+{
+    win32_host::ShowPointer(visible);
+}
+
+std::uint32_t Milliseconds()
+{
+    constexpr std::int64_t MILLISECONDS_PER_SECOND = 1000;
+    static const std::int64_t perSecond = win32_host::TicksPerSecond();
+    const std::int64_t ticks = win32_host::Ticks();
+    // In two parts, so that a counter of many days at 10 MHz does not overflow.
+    return static_cast<std::uint32_t>(ticks / perSecond * MILLISECONDS_PER_SECOND +
+                                      ticks % perSecond * MILLISECONDS_PER_SECOND / perSecond);
+}
+
+void SleepMilliseconds(std::uint32_t milliseconds)
+{
+    win32_host::SleepMilliseconds(milliseconds);
+}
+
+std::int64_t CalendarSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void WriteDebugText(const char* text)
+{
+    win32_host::WriteDebugText(text);
+}
+
+void ShowMessageBox(const char* caption, const char* text)
+{
+    win32_host::ShowMessageBox(caption, text);
+}
+}  // namespace host

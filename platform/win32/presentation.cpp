@@ -1,0 +1,125 @@
+// The Win32 host's picture: laid out on the window (layout.h), drawn where it changed into the
+// system's canvas (picture.h), shown, paced to its 1/60 s slot (pacing.h), and saved on Print
+// Screen (screenshot.h).
+#include <ctime>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/layout.h"
+#include "platform/pacing.h"
+#include "platform/picture.h"
+#include "platform/screenshot.h"
+#include "platform/win32/win32_host.h"
+
+namespace {
+// Where the picture lands on the window, and the canvas it is drawn into.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    platform::PictureView view;
+    std::vector<win32_host::Rect> changed;
+};
+Screen screen;
+
+pacing::Slots slots;
+// Print Screen is served by the next flip, which has the frame's picture and palette at hand.
+bool screenshotWanted = false;
+
+bool NeedsLayOut(int width, int height, const platform::Picture& picture)
+{
+    return width != screen.width || height != screen.height ||
+           picture.width != screen.pictureWidth || picture.height != screen.pictureHeight;
+}
+
+void LayOut(int width, int height, const platform::Picture& picture)
+{
+    screen.width = width;
+    screen.height = height;
+    screen.pictureWidth = picture.width;
+    screen.pictureHeight = picture.height;
+    const layout::Place place = layout::PlacePicture(width, height, picture.width, picture.height);
+    screen.pixels =
+        win32_host::MakeCanvas({place.x, place.y, place.width, place.height}, screen.pitch);
+    platform::SizePictureView(screen.view, picture.width, picture.height, place.width,
+                              place.height);
+}
+
+void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    screen.changed.clear();
+    for (const platform::ShownRect& rect :
+         platform::DrawPicture(screen.view, picture, palette, screen.pixels, screen.pitch)) {
+        screen.changed.push_back({rect.x, rect.y, rect.width, rect.height});
+    }
+    win32_host::ShowCanvas(screen.changed);
+}
+
+// The system's writer, with the shared contract's outcomes.
+screenshot::WriteResult WriteWithSystem(const std::string& path, const platform::Picture& picture,
+                                        const PALETTEENTRY* palette)
+{
+    static_assert(sizeof(PALETTEENTRY) == 4, "red, green, blue, flags: the writer's layout");
+    std::string reason;
+    switch (win32_host::WritePng(path, picture.pixels, picture.width, picture.height, picture.pitch,
+                                 reinterpret_cast<const std::uint8_t*>(palette), reason)) {
+        case win32_host::WriteOutcome::Saved:
+            return {screenshot::Outcome::Saved, {}};
+        case win32_host::WriteOutcome::NameTaken:
+            return {screenshot::Outcome::NameTaken, {}};
+        case win32_host::WriteOutcome::Failed:
+            break;
+    }
+    return {screenshot::Outcome::Failed, reason};
+}
+
+void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    const std::time_t now = std::time(nullptr);
+    const std::tm localTime = *std::localtime(&now);
+    screenshot::SaveIn(win32_host::PicturesFolder(), localTime, picture, palette, WriteWithSystem);
+}
+
+void WaitForFrameSlot()
+{
+    if (slots.ticksPerSecond == 0) {
+        slots.ticksPerSecond = win32_host::TicksPerSecond();
+    }
+    win32_host::SleepUntil(pacing::NextDeadline(slots, win32_host::Ticks()));
+}
+}  // namespace
+
+namespace win32_host {
+void WantScreenshot()
+{
+    screenshotWanted = true;
+}
+}  // namespace win32_host
+
+namespace host {
+void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
+                    const PALETTEENTRY* palette)
+{
+    const platform::Picture picture = {pixels, width, height, pitch};
+    int areaWidth = 0;
+    int areaHeight = 0;
+    win32_host::DrawingAreaSize(areaWidth, areaHeight);
+    // Shown first, then the wait: the flip returns on its slot, however long the system took.
+    if (areaWidth > 0 && areaHeight > 0) {
+        if (NeedsLayOut(areaWidth, areaHeight, picture)) {
+            LayOut(areaWidth, areaHeight, picture);
+        }
+        if (screen.pixels != nullptr) {
+            DrawFrame(picture, palette);
+        }
+    }
+    if (screenshotWanted) {
+        screenshotWanted = false;
+        SaveScreenshot(picture, palette);
+    }
+    WaitForFrameSlot();
+}
+}  // namespace host

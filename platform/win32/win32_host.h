@@ -1,0 +1,117 @@
+// What the Win32 host's two halves ask of each other, in plain types only. The files that include
+// <windows.h> and those that include the stand-in's headers cannot be one file, as both declare
+// the same Windows names; they meet here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace win32_host {
+// A rectangle in a window's pixels.
+struct Rect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// ---- The system's side: files that include <windows.h>.
+
+// window.cpp
+
+// host::OpenWindow, once: per-monitor DPI awareness and the 1 ms timer first, then a hidden
+// window, borderless over its monitor or, when `windowed`, with a frame around a width x height
+// picture area. False when no window can be had.
+bool OpenWindow(const char* title, int width, int height, bool windowed);
+void ShowWindow();
+void CloseWindow();
+// host::PumpEvents: hands every waiting system message to the window procedure, which calls the
+// stand-in's side below; waits a few milliseconds first while the window is minimised.
+void PumpEvents();
+// host::IsKeyDown: the keyboard's own answer for a virtual key.
+bool IsKeyDown(int virtualKey);
+void ShowPointer(bool visible);
+// host::ShowMessageBox: the system's box over the window; the window does not minimise for it.
+void ShowMessageBox(const char* caption, const char* text);
+// The process entry, for --help, --version and a refused option: the text on standard output
+// when that goes somewhere (a pipe or a file), else in a message box.
+void ShowText(const char* caption, const char* text);
+
+// screen.cpp
+
+// The presentation, each frame: the window's drawing area now; 0 x 0 while there is none or it
+// is minimised.
+void DrawingAreaSize(int& width, int& height);
+// The presentation, on a new layout: a picture-sized 32-bit canvas at `place` in the window (the
+// rest of the window is dark border), its rows `pitch` bytes apart; null when none can be had.
+std::uint32_t* MakeCanvas(const Rect& place, int& pitch);
+// The presentation, after drawing into the canvas: the rectangle around those of its rectangles
+// reaches the window in one copy (all of it, with the borders, after a new canvas).
+void ShowCanvas(const std::vector<Rect>& changed);
+// host::CloseWindow: the canvas goes.
+void FreeCanvas();
+
+// clock.cpp
+
+// The performance counter and its rate: the pacing's clock.
+std::int64_t Ticks();
+std::int64_t TicksPerSecond();
+// The presentation: sleeps, never spins, until the counter reaches `deadline`.
+void SleepUntil(std::int64_t deadline);
+void SleepMilliseconds(std::uint32_t milliseconds);
+void WriteDebugText(const char* text);
+
+// resources.cpp
+
+// One bitmap resource of the executable: its name and its packed bitmap.
+struct BitmapResource {
+    std::string name;
+    const std::uint8_t* bits;
+    std::size_t size;
+};
+// host::ModuleResources, once: every RT_BITMAP resource with a text name.
+std::vector<BitmapResource> BitmapResources();
+
+// pads.cpp
+
+constexpr int PAD_SLOTS = 4;
+// One XInput pad at one moment, as the shared mapping needs it.
+struct PadReading {
+    bool connected;
+    bool dpadLeft;
+    bool dpadRight;
+    bool a;
+    bool start;
+    bool back;
+    float stickX;  // -1 full left to 1 full right
+};
+// The stand-in's side, on every event pump: the pads now. No XInput DLL means no pads.
+void ReadPads(PadReading (&pads)[PAD_SLOTS]);
+
+// pictures.cpp
+
+// Print Screen: the user's Pictures folder as UTF-8, empty when the system names none.
+std::string PicturesFolder();
+enum class WriteOutcome { Saved, NameTaken, Failed };
+// Print Screen's writer: a new file at `path` (UTF-8) only where nothing has that path, holding
+// the width x height picture (rows `pitch` bytes apart) and its 256 colours (red, green, blue,
+// each entry 4 bytes) as an 8-bit indexed PNG by the system's imaging component. Removes what it
+// made on failure, with `reason` saying why.
+WriteOutcome WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                      int pitch, const std::uint8_t* palette, std::string& reason);
+
+// ---- The stand-in's side: files that include the stand-in's headers.
+
+// host.cpp, called from the window procedure: a window-system event for the game's queue, with
+// the message numbers and flags the stand-in uses, which are Windows' own.
+void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+// The window procedure, on a pointer move over the window: one WM_SETCURSOR per burst.
+void QueuePointerMessage();
+
+// presentation.cpp, from the window procedure
+
+// Print Screen: the next frame shown is saved.
+void WantScreenshot();
+}  // namespace win32_host

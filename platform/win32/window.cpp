@@ -1,0 +1,312 @@
+// The Win32 host's window: borderless over its monitor or a 640x480 window, Alt+Enter between
+// them, the window procedure that turns the system's messages into the game's, and the boxes.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/win32/system_window.h"
+#include "platform/win32/win32_host.h"
+
+// After <windows.h>, which it needs.
+#include <mmsystem.h>
+
+namespace {
+constexpr const char* CLASS_NAME = "TORVAK";
+// A window menu and a minimise box, so that the minimised window can be given back.
+constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
+constexpr UINT MINIMISED_WAIT_MILLISECONDS = 5;
+// WM_ACTIVATE's high word says minimised; a key message's bit 29 that Alt is held (the
+// stand-in's and the system's alike).
+constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
+constexpr LPARAM ALT_HELD = LPARAM{1} << 29;
+// A key message's bit 30: the key was already down (an auto-repeat).
+constexpr LPARAM WAS_DOWN = LPARAM{1} << 30;
+// So that Sleep wakes within a millisecond; the system's default tick of 15.6 ms is a frame.
+constexpr UINT TIMER_RESOLUTION_MS = 1;
+
+HWND window = nullptr;
+int windowedWidth = 0;
+int windowedHeight = 0;
+bool fullScreen = false;
+bool minimised = false;
+bool pointerVisible = true;
+// A box of ours has the focus: the window must not minimise under it.
+bool boxShowing = false;
+
+RECT MonitorArea(bool workArea)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    HMONITOR found = window != nullptr ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                       : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    GetMonitorInfoA(found, &monitor);
+    return workArea ? monitor.rcWork : monitor.rcMonitor;
+}
+
+// The window's outer rectangle for its style: the whole monitor, or a frame around the picture
+// area centred on the monitor's free area.
+RECT WindowRect(bool full)
+{
+    if (full) {
+        return MonitorArea(false);
+    }
+    RECT frame = {0, 0, windowedWidth, windowedHeight};
+    AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+    const RECT free = MonitorArea(true);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = free.left + (free.right - free.left - width) / 2;
+    const int top = free.top + (free.bottom - free.top - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
+void PlaceWindow(UINT flags)
+{
+    const RECT place = WindowRect(fullScreen);
+    SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, flags | SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
+
+void ToggleFullScreen()
+{
+    fullScreen = !fullScreen;
+    SetWindowLongPtrA(window, GWL_STYLE,
+                      (fullScreen ? FULL_SCREEN_STYLE : WINDOWED_STYLE) | WS_VISIBLE);
+    PlaceWindow(SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void QueueActivation(WPARAM state, bool nowMinimised)
+{
+    minimised = nowMinimised;
+    win32_host::QueueMessage(WM_ACTIVATE, state | (nowMinimised ? MINIMISED_FLAG : 0), 0);
+}
+
+// Print Screen and Alt+Enter are the host's; every other key goes to the game with its own
+// virtual key, which is what the game's codes are. Windows sends only the release of Print
+// Screen to a window.
+LRESULT TranslateKey(UINT message, WPARAM virtualKey, LPARAM flags)
+{
+    const bool pressed = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    // F10 alone comes as a system key too: only the context bit says Alt is down.
+    const bool altHeld = (flags & ALT_HELD) != 0;
+    if (virtualKey == VK_SNAPSHOT) {
+        if (!pressed) {
+            win32_host::WantScreenshot();
+        }
+        return 0;
+    }
+    if (pressed && altHeld && virtualKey == VK_RETURN) {
+        if ((flags & WAS_DOWN) == 0) {
+            ToggleFullScreen();
+        }
+        return 0;
+    }
+    win32_host::QueueMessage(message, virtualKey, altHeld ? ALT_HELD : 0);
+    return 0;
+}
+
+void TranslateSize(WPARAM kind)
+{
+    if (kind == SIZE_MINIMIZED) {
+        QueueActivation(WA_INACTIVE, true);
+    } else if (minimised) {
+        QueueActivation(WA_ACTIVE, false);
+    }
+}
+
+// The system's own handling of system keys would open the window menu on Alt and beep at
+// Alt+Enter; the stand-in handles Alt+F4 itself.
+LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            return TranslateKey(message, wParam, lParam);
+        case WM_SYSCHAR:
+        case WM_CHAR:
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_KEYMENU) {
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            win32_host::QueueMessage(WM_CLOSE, 0, 0);
+            return 0;
+        case WM_SIZE:
+            TranslateSize(wParam);
+            return 0;
+        case WM_SETFOCUS:
+            QueueActivation(WA_ACTIVE, false);
+            return 0;
+        case WM_KILLFOCUS:
+            if (!minimised) {
+                QueueActivation(WA_INACTIVE, false);
+            }
+            return 0;
+        case WM_ACTIVATEAPP:
+            // Another program took the focus: full screen gives way, and the game pauses.
+            if (wParam == FALSE && fullScreen && !boxShowing) {
+                ShowWindowAsync(handle, SW_MINIMIZE);
+            }
+            return 0;
+        case WM_DISPLAYCHANGE:
+            if (fullScreen) {
+                PlaceWindow(0);
+            }
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                win32_host::QueuePointerMessage();
+                SetCursor(pointerVisible ? LoadCursorA(nullptr, IDC_ARROW) : nullptr);
+                return TRUE;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(handle, &paint);
+            win32_host::PaintWhole(dc);
+            EndPaint(handle, &paint);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcA(handle, message, wParam, lParam);
+}
+
+bool RegisterOnce(HINSTANCE instance)
+{
+    WNDCLASSA windowClass = {};
+    if (GetClassInfoA(instance, CLASS_NAME, &windowClass)) {
+        return true;
+    }
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = CLASS_NAME;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+// The system's message for its last error, without the line break it ends with.
+void ReportLastError(const char* what)
+{
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   GetLastError(), 0, text, sizeof text, nullptr);
+    text[std::strcspn(text, "\r\n")] = '\0';
+    std::fprintf(stderr, "TORVAK: %s: %s\n", what, text);
+}
+}  // namespace
+
+namespace win32_host {
+HWND Window()
+{
+    return window;
+}
+
+bool OpenWindow(const char* title, int width, int height, bool windowed)
+{
+    // Windows scales the picture of a program that is not DPI aware, blurring it; the manifest
+    // says the same, for systems that read it first.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // Held until the process ends, when the system gives it back.
+    timeBeginPeriod(TIMER_RESOLUTION_MS);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!RegisterOnce(instance)) {
+        ReportLastError("no window class");
+        return false;
+    }
+    windowedWidth = width;
+    windowedHeight = height;
+    fullScreen = !windowed;
+    minimised = false;
+    const RECT place = WindowRect(fullScreen);
+    window = CreateWindowExA(0, CLASS_NAME, title, fullScreen ? FULL_SCREEN_STYLE : WINDOWED_STYLE,
+                             place.left, place.top, place.right - place.left,
+                             place.bottom - place.top, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+        ReportLastError("no window");
+        return false;
+    }
+    return true;
+}
+
+void ShowWindow()
+{
+    if (window == nullptr) {
+        return;
+    }
+    ::ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(window);
+}
+
+void CloseWindow()
+{
+    if (window == nullptr) {
+        return;
+    }
+    FreeCanvas();
+    HWND closing = window;
+    window = nullptr;
+    DestroyWindow(closing);
+}
+
+void PumpEvents()
+{
+    if (window == nullptr) {
+        return;
+    }
+    // A minimised game has nothing to draw: waiting here keeps it from holding a core busy.
+    if (minimised) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, MINIMISED_WAIT_MILLISECONDS, QS_ALLINPUT);
+    }
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&message);
+    }
+}
+
+bool IsKeyDown(int virtualKey)
+{
+    return window != nullptr && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+}
+
+void ShowPointer(bool visible)
+{
+    pointerVisible = visible;
+    SetCursor(visible ? LoadCursorA(nullptr, IDC_ARROW) : nullptr);
+}
+
+void ShowMessageBox(const char* caption, const char* text)
+{
+    boxShowing = true;
+    if (MessageBoxA(window, text, caption, MB_OK) == 0) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+    }
+    boxShowing = false;
+}
+
+void ShowText(const char* caption, const char* text)
+{
+    // A program of the window subsystem has no console: started from a shortcut there is nobody
+    // to read standard output, and cmd.exe does not wait for it, so its prompt would run into the
+    // text. Only output that goes to a pipe or a file is written there.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const DWORD kind = output == nullptr || output == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN
+                                                                           : GetFileType(output);
+    if (kind == FILE_TYPE_DISK || kind == FILE_TYPE_PIPE) {
+        DWORD written = 0;
+        WriteFile(output, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        return;
+    }
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+}
+}  // namespace win32_host
