@@ -294,6 +294,13 @@ void QueueHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+void QueueKeyMessage(int virtualKey, bool pressed, bool altHeld)
+{
+    const UINT message =
+        pressed ? (altHeld ? WM_SYSKEYDOWN : WM_KEYDOWN) : (altHeld ? WM_SYSKEYUP : WM_KEYUP);
+    QueueHostMessage(message, static_cast<WPARAM>(virtualKey), altHeld ? KF_ALTDOWN_LPARAM : 0);
+}
+
 bool CursorMessageWaiting()
 {
     for (const MSG& message : messageState.queue) {

@@ -13,6 +13,9 @@ constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
 // Queues a window-system event for the one window, as PostMessageA would; dropped when there is
 // no window.
 void QueueHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// The SDL and browser hosts, for a key the game may see: its press or release, as a system key
+// with the Alt bit while Alt is held, so that the default handling sees Alt+F4.
+void QueueKeyMessage(int virtualKey, bool pressed, bool altHeld);
 // True while a WM_SETCURSOR waits, so the host can send one per burst of pointer moves.
 bool CursorMessageWaiting();
 }  // namespace platform

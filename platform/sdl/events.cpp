@@ -47,7 +47,7 @@ void QueueCursorMessage()
     }
 }
 
-// Keys pressed with Alt are system keys, so the default handling sees Alt+F4.
+// The host's own keys (Print Screen, pause) stay here; the rest go to the game.
 void TranslateKey(const SDL_KeyboardEvent& key)
 {
     const bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
@@ -70,10 +70,7 @@ void TranslateKey(const SDL_KeyboardEvent& key)
         TogglePause(key);
         return;
     }
-    const UINT message =
-        pressed ? (altHeld ? WM_SYSKEYDOWN : WM_KEYDOWN) : (altHeld ? WM_SYSKEYUP : WM_KEYUP);
-    platform::QueueHostMessage(message, static_cast<WPARAM>(virtualKey),
-                               altHeld ? KF_ALTDOWN_LPARAM : 0);
+    platform::QueueKeyMessage(virtualKey, pressed, altHeld);
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& event)

@@ -73,7 +73,7 @@ void Tell(std::optional<WPARAM> activation)
     }
 }
 
-// Keys pressed with Alt are system keys, so the default handling sees Alt+F4.
+// The host's own keys (Print Screen, pause) stay here; the rest go to the game.
 void TranslateKey(int usage, bool pressed, bool altHeld, bool repeated)
 {
     // The host's own key: the game never sees it.
@@ -92,10 +92,7 @@ void TranslateKey(int usage, bool pressed, bool altHeld, bool repeated)
         }
         return;
     }
-    const UINT message =
-        pressed ? (altHeld ? WM_SYSKEYDOWN : WM_KEYDOWN) : (altHeld ? WM_SYSKEYUP : WM_KEYUP);
-    platform::QueueHostMessage(message, static_cast<WPARAM>(virtualKey),
-                               altHeld ? KF_ALTDOWN_LPARAM : 0);
+    platform::QueueKeyMessage(virtualKey, pressed, altHeld);
 }
 
 // A hidden page has nothing to show, as a minimised window; coming back is a restore.
