@@ -30,7 +30,7 @@ struct WindowsProgram {
 const std::vector<WindowsProgram> SHIPPED = {{"windows", "torvak-classic"}, {"win32", "torvak"}};
 // The programs that carry the modern program's icon, version block and manifest.
 const std::vector<WindowsProgram> WITH_MODERN_RESOURCES = {{"windows", "resources_probe"},
-                                                             {"win32", "torvak"}};
+                                                           {"win32", "torvak"}};
 const WindowsProgram CLASSIC = {"windows", "torvak-classic"};
 const WindowsProgram RESOURCES_PROBE = {"windows", "resources_probe"};
 // What Windows itself brings, upper-case.
@@ -229,29 +229,27 @@ TEST(WindowsExecutables, WindowsReadsTheVersionAndTheDpiAwareness)
     EXPECT_EQ(lines[4], std::string("LegalCopyright ") + COPYRIGHT);
 }
 
-// Only the shipped programs are built, twice, in two fresh folders at two times.
+// The shipped programs built again, in a fresh folder at another path and time, are the same
+// bytes as those scripts/build-windows made.
 TEST(WindowsExecutables, TwoBuildsOfOneCommitAreTheSameBytes)
 {
-    runs::TestDirectory directory("torvak_rebuilds_");
-    std::vector<std::string> builds = {directory.Path() + "/first",
-                                       directory.Path() + "/second/deeper"};
-    for (const std::string& builds : builds) {
-        for (const WindowsProgram& program : SHIPPED) {
-            std::string folder = builds + "/" + program.folder;
-            std::string configure = "cmake -S '" + SourceDir() + "/platform/" + program.folder +
-                                    "' -B '" + folder + "' -G Ninja --toolchain '" + SourceDir() +
-                                    "/platform/windows/toolchain.cmake' -DCMAKE_BUILD_TYPE=Release"
-                                    " >/dev/null 2>&1";
-            ASSERT_EQ(runs::RunCommand(configure).status, 0) << configure;
-            auto built = runs::RunCommand("cmake --build '" + folder + "' -j 4 --target " +
-                                          program.name + " 2>&1");
-            ASSERT_EQ(built.status, 0) << built.output;
-        }
+    runs::TestDirectory directory("torvak_rebuild_");
+    const std::string rebuilt = directory.Path() + "/deeper";
+    for (const WindowsProgram& program : SHIPPED) {
+        std::string folder = rebuilt + "/" + program.folder;
+        std::string configure = "cmake -S '" + SourceDir() + "/platform/" + program.folder +
+                                "' -B '" + folder + "' -G Ninja --toolchain '" + SourceDir() +
+                                "/platform/windows/toolchain.cmake' -DCMAKE_BUILD_TYPE=Release"
+                                " >/dev/null 2>&1";
+        ASSERT_EQ(runs::RunCommand(configure).status, 0) << configure;
+        auto built = runs::RunCommand("cmake --build '" + folder + "' -j 4 --target " +
+                                      program.name + " 2>&1");
+        ASSERT_EQ(built.status, 0) << built.output;
     }
     for (const WindowsProgram& program : SHIPPED) {
-        std::string first = ReadBytes(Path(program, builds[0]));
+        std::string first = ReadBytes(Path(program));
         ASSERT_FALSE(first.empty()) << program.name;
-        EXPECT_TRUE(first == ReadBytes(Path(program, builds[1])))
+        EXPECT_TRUE(first == ReadBytes(Path(program, rebuilt)))
             << program.name << ".exe differs between two builds";
     }
 }
