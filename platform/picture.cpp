@@ -88,46 +88,67 @@ __attribute__((target("avx512f"))) void ConvertRowByPermutes(const BYTE* source,
 // Most processors stop at AVX2, whose registers cannot hold the table and whose gathers are
 // slower than single loads: each entry is loaded straight into its place in a vector instead, so
 // that eight pixels go out in one store. A third of a play frame's groups of eight are one colour
-// (the background's runs): those take one load.
+// (the background's runs): those take one load. Two groups a turn, so that one's lookups overlap
+// the other's.
 constexpr int INSERT_LANES = 8;
+constexpr int GROUPS_A_TURN = 2;
+constexpr int TURN_LANES = INSERT_LANES * GROUPS_A_TURN;
+constexpr std::uint32_t INDEX_MASK = 0xFF;
 constexpr int INDEX_BITS = 8;
-constexpr std::uint64_t INDEX_MASK = 0xFF;
+constexpr int TWO_INDICES_BITS = 16;
 constexpr int HALF_BITS = 32;
 constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101u;
 
-int Entry(const PaletteTable& table, std::uint64_t indices, int place)
+int Entry(const PaletteTable& table, std::uint32_t index)
 {
-    return static_cast<int>(table[(indices >> (place * INDEX_BITS)) & INDEX_MASK]);
+    return static_cast<int>(table[index & INDEX_MASK]);
 }
 
-// The entries of the four indices in the low bytes of `indices`, the first lowest.
-__attribute__((target("avx2"))) __m128i LookUpFour(const PaletteTable& table, std::uint64_t indices)
+// The entries of the four indices in `indices`, the first lowest. Taking them two bytes at a
+// time lets the compiler read the second of each pair from its byte register.
+__attribute__((target("avx2"))) __m128i LookUpFour(const PaletteTable& table, std::uint32_t indices)
 {
-    __m128i found = _mm_cvtsi32_si128(Entry(table, indices, 0));
-    found = _mm_insert_epi32(found, Entry(table, indices, 1), 1);
-    found = _mm_insert_epi32(found, Entry(table, indices, 2), 2);
-    return _mm_insert_epi32(found, Entry(table, indices, 3), 3);
+    __m128i found = _mm_cvtsi32_si128(Entry(table, indices));
+    found = _mm_insert_epi32(found, Entry(table, indices >> INDEX_BITS), 1);
+    indices >>= TWO_INDICES_BITS;
+    found = _mm_insert_epi32(found, Entry(table, indices), 2);
+    return _mm_insert_epi32(found, Entry(table, indices >> INDEX_BITS), 3);
+}
+
+__attribute__((target("avx2"))) __m256i LookUpEight(const PaletteTable& table, const BYTE* source)
+{
+    std::uint64_t indices;
+    std::memcpy(&indices, source, sizeof(indices));
+    const std::uint64_t first = indices & INDEX_MASK;
+    if (indices == first * EVERY_BYTE) {
+        return _mm256_set1_epi32(static_cast<int>(table[first]));
+    }
+    return _mm256_set_m128i(LookUpFour(table, static_cast<std::uint32_t>(indices >> HALF_BITS)),
+                            LookUpFour(table, static_cast<std::uint32_t>(indices)));
+}
+
+__attribute__((target("avx2"))) void StoreEight(std::uint32_t* dest, __m256i pixels)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), pixels);
 }
 
 __attribute__((target("avx2"))) void ConvertRowByInserts(const BYTE* source,
                                                          const PaletteTable& table, int count,
                                                          std::uint32_t* dest)
 {
-    const int vectorEnd = count - count % INSERT_LANES;
-    for (int x = 0; x < vectorEnd; x += INSERT_LANES) {
-        std::uint64_t indices;
-        std::memcpy(&indices, source + x, sizeof(indices));
-        const std::uint64_t first = indices & INDEX_MASK;
-        __m256i found;
-        if (indices == first * EVERY_BYTE) {
-            found = _mm256_set1_epi32(static_cast<int>(table[first]));
-        } else {
-            found = _mm256_set_m128i(LookUpFour(table, indices >> HALF_BITS),
-                                     LookUpFour(table, indices));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), found);
+    const int turnsEnd = count - count % TURN_LANES;
+    int x = 0;
+    for (; x < turnsEnd; x += TURN_LANES) {
+        const __m256i low = LookUpEight(table, source + x);
+        const __m256i high = LookUpEight(table, source + x + INSERT_LANES);
+        StoreEight(dest + x, low);
+        StoreEight(dest + x + INSERT_LANES, high);
     }
-    ConvertRowByLoads(source + vectorEnd, table, count - vectorEnd, dest + vectorEnd);
+    if (count - x >= INSERT_LANES) {
+        StoreEight(dest + x, LookUpEight(table, source + x));
+        x += INSERT_LANES;
+    }
+    ConvertRowByLoads(source + x, table, count - x, dest + x);
 }
 #endif
 
