@@ -6,7 +6,9 @@
 //
 // prints "first-frame MS" for each of three loads, "frame-rate N" for each reading, "processor
 // RENDERER TOTAL" (processor seconds a second of play: the busiest renderer, every process of the
-// browser) and "key-latency median MS percentile MS".
+// browser) and "key-latency median MS percentile MS"; then "key-latency-floor median MS
+// percentile MS", the same presses on a bare page that redraws its canvas every animation frame
+// (tests/web/redraw_floor/ under TORVAK_SOURCE_DIR): what the browser itself takes.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -104,51 +106,10 @@ double ProcessorSeconds(browser::Session& session, const std::string& kind)
     return seconds;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Arrow keys pressed at random moments while the page's frames are cast; each press timed to the
+// first frame that shows it.
+std::vector<double> PressLatencies(browser::Session& session)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: torvak_page_probe FOLDER\n");
-        return 2;
-    }
-    browser::Session session(argv[1], "index.html", screen::PICTURE_WIDTH, screen::PICTURE_HEIGHT);
-    if (!session.Started()) {
-        std::fprintf(stderr, "no browser: %s\n", session.LastError().c_str());
-        return 1;
-    }
-    for (int load = 0; load < FIRST_FRAME_LOADS; ++load) {
-        if (!session.Open() || !WaitForTitle(session)) {
-            std::fprintf(stderr, "the page showed no title\n");
-            return 1;
-        }
-        std::printf("first-frame %s\n",
-                    session
-                        .Evaluate("performance.getEntriesByName('torvak-first-frame')[0]"
-                                  ".startTime.toFixed(1)")
-                        .c_str());
-    }
-    session.Tap("Space", milliseconds(30));
-    session.Tap("ArrowLeft", PARK_TIME);
-
-    const auto strings = screen::ReadArt("STRINGS");
-    if (!strings) {
-        std::fprintf(stderr, "the art under TORVAK_SOURCE_DIR\n");
-        return 1;
-    }
-    const double rendererBefore = ProcessorSeconds(session, "renderer");
-    const double totalBefore = ProcessorSeconds(session, "");
-    const auto playStart = Clock::now();
-    while (Clock::now() - playStart < PLAY_TIME) {
-        std::this_thread::sleep_for(READING_INTERVAL);
-        auto rate = screen::ParseFrameRateLine(FrameRateText(session.TakeLook().picture, *strings));
-        std::printf("frame-rate %d\n", rate.value_or(0));
-    }
-    const double played = MillisecondsBetween(playStart, Clock::now()) / 1000;
-    std::printf("processor %.3f %.3f\n",
-                (ProcessorSeconds(session, "renderer") - rendererBefore) / played,
-                (ProcessorSeconds(session, "") - totalBefore) / played);
-
     const std::string folder = runs::MakeTemporaryDirectory("torvak_cast_");
     session.Cast(folder);
     std::vector<double> presses;
@@ -166,12 +127,85 @@ int main(int argc, char** argv)
     session.Uncast();
     std::vector<double> latencies = KeyLatencies(presses, CastFrames(folder));
     std::filesystem::remove_all(folder);
-    if (latencies.size() < PRESSES / 2) {
-        std::fprintf(stderr, "only %zu of %d presses showed\n", latencies.size(), PRESSES);
-        return 1;
-    }
     std::sort(latencies.begin(), latencies.end());
-    std::printf("key-latency median %.1f percentile %.1f\n", latencies[latencies.size() / 2],
+    return latencies;
+}
+
+bool PrintLatencies(const char* label, const std::vector<double>& latencies)
+{
+    if (latencies.size() < PRESSES / 2) {
+        std::fprintf(stderr, "%s: only %zu of %d presses showed\n", label, latencies.size(),
+                     PRESSES);
+        return false;
+    }
+    std::printf("%s median %.1f percentile %.1f\n", label, latencies[latencies.size() / 2],
                 latencies[(latencies.size() - 1) * PERCENTILE / 100]);
-    return 0;
+    return true;
+}
+
+bool MeasureGame(const std::string& folder)
+{
+    browser::Session session(folder, "index.html", screen::PICTURE_WIDTH, screen::PICTURE_HEIGHT);
+    if (!session.Started()) {
+        std::fprintf(stderr, "no browser: %s\n", session.LastError().c_str());
+        return false;
+    }
+    for (int load = 0; load < FIRST_FRAME_LOADS; ++load) {
+        if (!session.Open() || !WaitForTitle(session)) {
+            std::fprintf(stderr, "the page showed no title\n");
+            return false;
+        }
+        std::printf("first-frame %s\n",
+                    session
+                        .Evaluate("performance.getEntriesByName('torvak-first-frame')[0]"
+                                  ".startTime.toFixed(1)")
+                        .c_str());
+    }
+    session.Tap("Space", milliseconds(30));
+    session.Tap("ArrowLeft", PARK_TIME);
+
+    const auto strings = screen::ReadArt("STRINGS");
+    if (!strings) {
+        std::fprintf(stderr, "the art under TORVAK_SOURCE_DIR\n");
+        return false;
+    }
+    const double rendererBefore = ProcessorSeconds(session, "renderer");
+    const double totalBefore = ProcessorSeconds(session, "");
+    const auto playStart = Clock::now();
+    while (Clock::now() - playStart < PLAY_TIME) {
+        std::this_thread::sleep_for(READING_INTERVAL);
+        auto rate = screen::ParseFrameRateLine(FrameRateText(session.TakeLook().picture, *strings));
+        std::printf("frame-rate %d\n", rate.value_or(0));
+    }
+    const double played = MillisecondsBetween(playStart, Clock::now()) / 1000;
+    std::printf("processor %.3f %.3f\n",
+                (ProcessorSeconds(session, "renderer") - rendererBefore) / played,
+                (ProcessorSeconds(session, "") - totalBefore) / played);
+    return PrintLatencies("key-latency", PressLatencies(session));
+}
+
+// A browser of its own, so that nothing of the game's page is still running.
+bool MeasureFloor()
+{
+    const char* source = std::getenv("TORVAK_SOURCE_DIR");
+    browser::Session session(
+        std::string(source != nullptr ? source : ".") + "/tests/web/redraw_floor", "index.html",
+        screen::PICTURE_WIDTH, screen::PICTURE_HEIGHT);
+    if (!session.Started() || !session.Open()) {
+        std::fprintf(stderr, "the bare page did not open: %s\n", session.LastError().c_str());
+        return false;
+    }
+    std::this_thread::sleep_for(FRAMES_SETTLE);
+    return PrintLatencies("key-latency-floor", PressLatencies(session));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: torvak_page_probe FOLDER\n");
+        return 2;
+    }
+    return MeasureGame(argv[1]) && MeasureFloor() ? 0 : 1;
 }
