@@ -127,6 +127,26 @@ protected:
             LOAD_DEADLINE);
     }
 
+    // The one enemy of a play frame's first moments, where it has one.
+    static std::optional<Box> FirstEnemy(const Image& picture, const screen::Bitmap& back)
+    {
+        auto enemies = Enemies(picture, back);
+        if (!LooksLikePlay(picture) || enemies.size() != 1) return std::nullopt;
+        return enemies.front();
+    }
+
+    // Space from the title: the first look of play with its first enemy.
+    std::optional<Look> StartGame(const screen::Bitmap& back)
+    {
+        std::optional<Look> playing;
+        for (int tap = 0; tap < START_TAPS && !playing; ++tap) {
+            session->Tap("Space", KEY_TAP);
+            playing = LookUntil([&](const Image& p) { return FirstEnemy(p, back).has_value(); },
+                                START_TAP_WAIT);
+        }
+        return playing;
+    }
+
     // The program's exit status once it ended and the page says how to play again.
     std::optional<int> Ended()
     {
@@ -292,17 +312,8 @@ TEST_F(WebPage, SwitchingTabsPausesTheGame)
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
     auto back = screen::ReadArt("BACKIMG");
     ASSERT_TRUE(back);
-    auto firstEnemy = [&](const Image& p) -> std::optional<Box> {
-        auto enemies = Enemies(p, *back);
-        if (!LooksLikePlay(p) || enemies.size() != 1) return std::nullopt;
-        return enemies.front();
-    };
-    std::optional<Look> before;
-    for (int tap = 0; tap < START_TAPS && !before; ++tap) {
-        session->Tap("Space", KEY_TAP);
-        before =
-            LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, START_TAP_WAIT);
-    }
+    auto firstEnemy = [&](const Image& p) { return FirstEnemy(p, *back); };
+    std::optional<Look> before = StartGame(*back);
     ASSERT_TRUE(before) << "Space started no game" << Evidence(lastLook.picture);
     ASSERT_TRUE(session->Hide());
     std::this_thread::sleep_for(HIDDEN_TIME);
@@ -334,17 +345,7 @@ TEST_F(WebPage, PausePausesAndGoesOn)
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
     auto back = screen::ReadArt("BACKIMG");
     ASSERT_TRUE(back);
-    auto firstEnemy = [&](const Image& p) -> std::optional<Box> {
-        auto enemies = Enemies(p, *back);
-        if (!LooksLikePlay(p) || enemies.size() != 1) return std::nullopt;
-        return enemies.front();
-    };
-    std::optional<Look> playing;
-    for (int tap = 0; tap < START_TAPS && !playing; ++tap) {
-        session->Tap("Space", KEY_TAP);
-        playing =
-            LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, START_TAP_WAIT);
-    }
+    std::optional<Look> playing = StartGame(*back);
     ASSERT_TRUE(playing) << "Space started no game" << Evidence(lastLook.picture);
     ASSERT_TRUE(session->Tap("KeyP", KEY_TAP)) << session->LastError();
     // Darkened: the background's field is far from its own colours.
@@ -361,7 +362,7 @@ TEST_F(WebPage, PausePausesAndGoesOn)
         << "the paused picture changed" << Evidence(still.picture);
     ASSERT_TRUE(session->Tap("KeyP", KEY_TAP)) << session->LastError();
     auto goesOn =
-        LookUntil([&](const Image& p) { return firstEnemy(p).has_value(); }, END_DEADLINE);
+        LookUntil([&](const Image& p) { return FirstEnemy(p, *back).has_value(); }, END_DEADLINE);
     EXPECT_TRUE(goesOn) << "P again did not go on" << Evidence(lastLook.picture);
 }
 
