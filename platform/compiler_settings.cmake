@@ -1,4 +1,4 @@
-# What every build of the game's code sets alike (this folder's Linux build, the two Windows
+# What every build of the game's code sets alike (the Linux build at the root, the two Windows
 # builds and the page): C++20, a release build unless one is asked for, and -Wall -Wextra, with
 # -Werror under TORVAK_WERROR: on in the tests, off for anyone else's compiler, which may warn anew.
 # Only C and C++ take the warning options: the Windows resource compiler does not.
