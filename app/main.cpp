@@ -6,7 +6,7 @@
 
 #include "app/main_window.h"
 #include "platform/kernel.h"
-#include "platform/start_options.h"
+#include "platform/host/start_options.h"
 
 namespace {
 constexpr int EXIT_UNWRITTEN = 1;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ddraw.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "platform/user.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "game/game_state.h"
 #include "game/play.h"
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 
 namespace {
 constexpr DWORD CLOCK = 100000;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/picture.h"
+#include "platform/host/host.h"
+#include "platform/host/picture.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/picture_rows.h"
+#include "platform/host/picture.h"
+#include "platform/host/picture_rows.h"
 
 namespace {
 // The one display mode's picture.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screenshot.h"
-#include "platform/sdl/screenshot_file.h"
+#include "platform/host/screenshot.h"
+#include "platform/linux/screenshot_file.h"
 
 namespace {
 constexpr int WIDTH = 640;

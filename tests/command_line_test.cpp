@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/start_options.h"
+#include "platform/host/start_options.h"
 #include "tests/support/program_runs.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/program_runs.h"
 

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "display/bitmaps.h"
-#include "platform/bmp.h"
+#include "platform/standin/bmp.h"
 #include "platform/ddraw.h"
 #include "platform/gdi.h"
-#include "platform/gdi_objects.h"
-#include "platform/test_controls.h"
+#include "platform/standin/gdi_objects.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/damaged_bitmaps.h"
 #include "tests/support/palette_entries.h"
 #include "tests/support/program_runs.h"

@@ -8,7 +8,7 @@
 #include "display/bitmaps.h"
 #include "display/display.h"
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/bitmap_bytes.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/palette_entries.h"

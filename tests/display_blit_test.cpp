@@ -8,7 +8,7 @@
 
 #include "display/blit.h"
 #include "display/display.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/headless_game.h"
 
 namespace {

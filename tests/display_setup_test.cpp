@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/headless_game.h"
 
 namespace {

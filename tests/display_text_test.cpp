@@ -9,7 +9,7 @@
 
 #include "display/display.h"
 #include "display/text.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/headless_game.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game/game_state.h"
 #include "game/random.h"
 #include "game/title.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/headless_game.h"
 

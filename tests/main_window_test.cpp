@@ -8,8 +8,8 @@
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "display/display.h"
-#include "platform/messages.h"
-#include "platform/test_controls.h"
+#include "platform/standin/messages.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 
 namespace {

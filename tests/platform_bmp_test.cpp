@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmp.h"
+#include "platform/standin/bmp.h"
 #include "platform/gdi.h"
-#include "platform/gdi_objects.h"
-#include "platform/test_controls.h"
+#include "platform/standin/gdi_objects.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/bitmap_bytes.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "platform/ddraw.h"
 #include "platform/gdi.h"
-#include "platform/gdi_objects.h"
+#include "platform/standin/gdi_objects.h"
 #include "platform/headless/font_probes.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 
 namespace {
 constexpr const char* MS_MINCHO = "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/gamepads.h"
+#include "platform/host/gamepads.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "platform/ddraw.h"
 #include "platform/gdi.h"
-#include "platform/gdi_objects.h"
+#include "platform/standin/gdi_objects.h"
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "platform/user.h"
 #include "tests/support/bitmap_bytes.h"
 

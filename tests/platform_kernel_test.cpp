@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/calendar.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 
 namespace {
 class KernelTest : public ::testing::Test {

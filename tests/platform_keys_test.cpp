@@ -1,7 +1,7 @@
 // The key table every host shares: USB HID usage codes to the game's virtual keys.
 #include <gtest/gtest.h>
 
-#include "platform/keys.h"
+#include "platform/host/keys.h"
 #include "platform/user.h"
 
 namespace {

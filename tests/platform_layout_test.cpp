@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/layout.h"
+#include "platform/host/layout.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
-#include "platform/test_controls.h"
+#include "platform/standin/messages.h"
+#include "platform/headless/test_controls.h"
 #include "platform/user.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/pacing.h"
+#include "platform/host/pacing.h"
 
 namespace {
 

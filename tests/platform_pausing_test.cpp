@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/messages.h"
-#include "platform/pausing.h"
+#include "platform/standin/messages.h"
+#include "platform/host/pausing.h"
 #include "platform/user.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/picture_rows.h"
+#include "platform/host/picture.h"
+#include "platform/host/picture_rows.h"
 
 namespace {
 

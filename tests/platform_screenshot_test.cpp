@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screenshot.h"
-#include "platform/sdl/screenshot_file.h"
+#include "platform/host/screenshot.h"
+#include "platform/linux/screenshot_file.h"
 
 // The test is linked with --wrap=close: the writer's close can be made to fail after it closed.
 extern "C" int __real_close(int descriptor);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shift_jis.h"
+#include "platform/fonts/shift_jis.h"
 
 namespace {
 struct SplitCase {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/ddraw.h"
-#include "platform/gdi_objects.h"
-#include "platform/test_controls.h"
+#include "platform/standin/gdi_objects.h"
+#include "platform/headless/test_controls.h"
 #include "platform/user.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/frame.h"
 #include "game/enemies.h"
 #include "game/game_state.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/headless_game.h"
 

@@ -12,7 +12,7 @@
 #include "game/game_state.h"
 #include "game/play.h"
 #include "game/random.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/headless_game.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/frame.h"
 #include "display/display.h"
 #include "platform/ddraw.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 
 namespace {

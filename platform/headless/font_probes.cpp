@@ -1,7 +1,7 @@
 // The font tests' view of the faces, and their text drawing without a device context.
 #include "platform/headless/font_probes.h"
 
-#include "platform/font.h"
+#include "platform/standin/gdi_text.h"
 
 namespace platform {
 FontFaceFacts DescribeFontFace(const FontFace* face)

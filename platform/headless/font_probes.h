@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/gdi_objects.h"
+#include "platform/standin/gdi_objects.h"
 
 namespace platform {
 struct FontFaceFacts {

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi_objects.h"
+#include "platform/standin/gdi_objects.h"
 #include "platform/headless/module_probes.h"
-#include "platform/host.h"
-#include "platform/messages.h"
+#include "platform/host/host.h"
+#include "platform/standin/messages.h"
 #include "platform/resource_table.h"
-#include "platform/surface.h"
-#include "platform/test_controls.h"
+#include "platform/standin/surface.h"
+#include "platform/headless/test_controls.h"
 
 namespace {
 using host::FailurePoint;

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/gdi_objects.h"
-#include "platform/message_state.h"
-#include "platform/surface.h"
-#include "platform/test_controls.h"
+#include "platform/standin/files.h"
+#include "platform/standin/gdi_objects.h"
+#include "platform/standin/user_state.h"
+#include "platform/standin/surface.h"
+#include "platform/headless/test_controls.h"
 
 namespace platform {
 void ResetMessages()

@@ -1,6 +1,6 @@
 // The plain whole-picture conversion that the tests and the presentation benchmark compare with.
-#include "platform/picture.h"
-#include "platform/picture_rows.h"
+#include "platform/host/picture.h"
+#include "platform/host/picture_rows.h"
 
 namespace platform {
 void ConvertPicture(const Picture& picture, const PALETTEENTRY* palette, int scale,

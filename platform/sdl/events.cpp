@@ -2,10 +2,10 @@
 // messages and key states the game reads, and the pause key.
 #include <optional>
 
-#include "platform/host.h"
-#include "platform/keys.h"
-#include "platform/messages.h"
-#include "platform/pausing.h"
+#include "platform/host/host.h"
+#include "platform/host/keys.h"
+#include "platform/standin/messages.h"
+#include "platform/host/pausing.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
 

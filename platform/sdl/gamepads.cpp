@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gamepads.h"
-#include "platform/messages.h"
+#include "platform/host/gamepads.h"
+#include "platform/standin/messages.h"
 
 namespace sdlpads {
 namespace {

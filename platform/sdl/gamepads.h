@@ -1,5 +1,5 @@
 // Game controllers for the SDL host: SDL's pads opened as they come and read into the shared
-// mapping (platform/gamepads.h).
+// mapping (platform/host/gamepads.h).
 #pragma once
 
 #include <SDL.h>

@@ -6,12 +6,12 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/layout.h"
-#include "platform/pacing.h"
-#include "platform/pausing.h"
-#include "platform/picture.h"
-#include "platform/sdl/screenshot_file.h"
+#include "platform/host/host.h"
+#include "platform/host/layout.h"
+#include "platform/host/pacing.h"
+#include "platform/host/pausing.h"
+#include "platform/host/picture.h"
+#include "platform/linux/screenshot_file.h"
 #include "platform/sdl/sdl_host.h"
 
 namespace {

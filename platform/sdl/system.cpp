@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/sdl/sdl_host.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/sdl/desktop_identity.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/start_options.h"
+#include "platform/host/start_options.h"
 
 namespace {
 constexpr int FIRST_DISPLAY = 0;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font_backend.h"
+#include "platform/fonts/backend.h"
 
 extern "C" {
 int torvak_decode_shift_jis(const char* bytes, int length, char32_t* characters);

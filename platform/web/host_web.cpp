@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/gamepads.h"
-#include "platform/host.h"
-#include "platform/keys.h"
-#include "platform/layout.h"
-#include "platform/messages.h"
-#include "platform/pacing.h"
-#include "platform/pausing.h"
-#include "platform/picture.h"
-#include "platform/screenshot.h"
-#include "platform/start_options.h"
+#include "platform/host/gamepads.h"
+#include "platform/host/host.h"
+#include "platform/host/keys.h"
+#include "platform/host/layout.h"
+#include "platform/standin/messages.h"
+#include "platform/host/pacing.h"
+#include "platform/host/pausing.h"
+#include "platform/host/picture.h"
+#include "platform/host/screenshot.h"
+#include "platform/host/start_options.h"
 #include "platform/web/page.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/kernel.h"
-#include "platform/start_options.h"
+#include "platform/host/start_options.h"
 #include "platform/win32/win32_host.h"
 
 // The game's own (app/main_window.h), declared here because the platform includes nothing of the

@@ -4,7 +4,7 @@
 #include <memory>
 #include <tuple>
 
-#include "platform/font_backend.h"
+#include "platform/fonts/backend.h"
 #include "platform/win32/system_window.h"
 
 namespace font_backend {

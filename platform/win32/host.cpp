@@ -1,13 +1,13 @@
-// The Win32 host's answers to the stand-in (platform/host.h), each passed to the system's side
+// The Win32 host's answers to the stand-in (platform/host/host.h), each passed to the system's side
 // (win32_host.h), and the system's events and pads back into the game's queue.
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "platform/gamepads.h"
-#include "platform/host.h"
-#include "platform/messages.h"
-#include "platform/start_options.h"
+#include "platform/host/gamepads.h"
+#include "platform/host/host.h"
+#include "platform/standin/messages.h"
+#include "platform/host/start_options.h"
 #include "platform/win32/win32_host.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/layout.h"
-#include "platform/pacing.h"
-#include "platform/picture.h"
-#include "platform/screenshot.h"
+#include "platform/host/host.h"
+#include "platform/host/layout.h"
+#include "platform/host/pacing.h"
+#include "platform/host/picture.h"
+#include "platform/host/screenshot.h"
 #include "platform/win32/win32_host.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/bmp.h"
+#include "platform/standin/bmp.h"
 #include "platform/gdi.h"
-#include "platform/gdi_objects.h"
-#include "platform/test_controls.h"
+#include "platform/standin/gdi_objects.h"
+#include "platform/headless/test_controls.h"
 #include "tests/fuzz/fuzz_input_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "display/bitmaps.h"
 #include "platform/ddraw.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/fuzz/fuzz_input_file.h"
 
 namespace {

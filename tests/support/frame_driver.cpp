@@ -14,7 +14,7 @@
 #include "game/scene.h"
 #include "game/title.h"
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/headless_game.h"
 
 namespace frames {

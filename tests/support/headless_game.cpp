@@ -5,7 +5,7 @@
 
 #include "display/display.h"
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 
 namespace headless {
 namespace {

@@ -27,12 +27,12 @@ struct WindowsProgram {
     std::string name;
 };
 // The programs that players get.
-const std::vector<WindowsProgram> SHIPPED = {{"windows", "torvak-classic"}, {"win32", "torvak"}};
+const std::vector<WindowsProgram> SHIPPED = {{"classic", "torvak-classic"}, {"win32", "torvak"}};
 // The programs that carry the modern program's icon, version block and manifest.
-const std::vector<WindowsProgram> WITH_MODERN_RESOURCES = {{"windows", "resources_probe"},
+const std::vector<WindowsProgram> WITH_MODERN_RESOURCES = {{"classic", "resources_probe"},
                                                            {"win32", "torvak"}};
-const WindowsProgram CLASSIC = {"windows", "torvak-classic"};
-const WindowsProgram RESOURCES_PROBE = {"windows", "resources_probe"};
+const WindowsProgram CLASSIC = {"classic", "torvak-classic"};
+const WindowsProgram RESOURCES_PROBE = {"classic", "resources_probe"};
 // What Windows itself brings, upper-case.
 const std::set<std::string> SYSTEM_LIBRARIES = {
     "ADVAPI32.DLL", "COMCTL32.DLL", "DDRAW.DLL",  "DWMAPI.DLL",  "GDI32.DLL",
@@ -239,7 +239,7 @@ TEST(WindowsExecutables, TwoBuildsOfOneCommitAreTheSameBytes)
         std::string folder = rebuilt + "/" + program.folder;
         std::string configure = "cmake -S '" + SourceDir() + "/platform/" + program.folder +
                                 "' -B '" + folder + "' -G Ninja --toolchain '" + SourceDir() +
-                                "/platform/windows/toolchain.cmake' -DCMAKE_BUILD_TYPE=Release"
+                                "/platform/toolchains/mingw-w64.cmake' -DCMAKE_BUILD_TYPE=Release"
                                 " >/dev/null 2>&1";
         ASSERT_EQ(runs::RunCommand(configure).status, 0) << configure;
         auto built = runs::RunCommand("cmake --build '" + folder + "' -j 4 --target " +

@@ -50,7 +50,7 @@ struct Entry {
 };
 const std::vector<Entry> ENTRIES = {
     {"TORVAK", "win32", "torvak.exe", "torvak.exe"},
-    {"TORVAK (exclusive 640x480)", "windows", "torvak-classic.exe", "torvak.ico"},
+    {"TORVAK (exclusive 640x480)", "classic", "torvak-classic.exe", "torvak.ico"},
 };
 
 constexpr milliseconds INSTALL_DEADLINE{60000};

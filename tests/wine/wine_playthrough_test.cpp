@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/test_controls.h"
+#include "platform/headless/test_controls.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
 #include "tests/support/program_runs.h"

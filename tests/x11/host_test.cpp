@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/messages.h"
+#include "platform/host/host.h"
+#include "platform/standin/messages.h"
 #include "platform/user.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"

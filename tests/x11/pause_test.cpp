@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pausing.h"
+#include "platform/host/pausing.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
 #include "tests/support/program_runs.h"

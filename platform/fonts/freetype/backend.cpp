@@ -1,0 +1,266 @@
+// Linux's faces: fontconfig chooses the font file for a request, FreeType opens it at the size
+// asked for and draws each character as a 1-bit mask.
+#include "platform/fonts/backend.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace font_backend {
+struct Face {
+    FT_Face face = nullptr;
+    FT_Int32 loadFlags = 0;
+    FaceFacts facts;
+
+    Face() = default;
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    ~Face() { FT_Done_Face(face); }
+};
+}  // namespace font_backend
+
+namespace {
+using font_backend::Face;
+using font_backend::FaceRequest;
+
+constexpr double SUBPIXELS = 64.0;     // FreeType's 26.6 fixed point
+constexpr double FIXED_ONE = 65536.0;  // FreeType's 16.16 fixed point
+// The slant given to a family that has no italic of its own.
+constexpr double OBLIQUE_SHEAR = 0.2;
+constexpr const char* JAPANESE = "ja";
+constexpr std::uint8_t FULL_COVERAGE = 0xFF;
+// The version FreeType gives an OS/2 table that the font lacks.
+constexpr FT_UShort NO_OS2_TABLE = 0xFFFF;
+
+// What makes an opened face: one per file, size and slant.
+struct Opening {
+    std::string file;
+    int index;
+    FT_F26Dot6 size;
+    FT_Fixed xx, xy, yx, yy;
+    auto operator<=>(const Opening&) const = default;
+};
+
+struct FreeTypeLibrary {
+    FT_Library handle = nullptr;
+    ~FreeTypeLibrary() { FT_Done_FreeType(handle); }
+};
+
+// fontconfig keeps its configuration until FcFini; without it LeakSanitizer sees it as lost.
+struct Fontconfig {
+    bool started = false;
+    ~Fontconfig()
+    {
+        if (started) {
+            FcFini();
+        }
+    }
+};
+
+// Declared before the faces, so that the library outlives them at exit.
+FreeTypeLibrary freeType;
+Fontconfig fontconfig;
+std::map<Opening, std::unique_ptr<Face>> openFaces;
+
+bool FontconfigStarted()
+{
+    if (!fontconfig.started) {
+        fontconfig.started = FcInit() == FcTrue;
+    }
+    return fontconfig.started;
+}
+
+FT_Library Library()
+{
+    if (freeType.handle == nullptr && FT_Init_FreeType(&freeType.handle) != 0) {
+        freeType.handle = nullptr;
+    }
+    return freeType.handle;
+}
+
+// The pattern fontconfig matches: the families in order; Japanese asks for Japanese coverage.
+FcPattern* PatternFor(const FaceRequest& request)
+{
+    FcPattern* pattern = FcPatternCreate();
+    for (const std::string& family : request.families) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    }
+    if (request.japanese) {
+        FcLangSet* languages = FcLangSetCreate();
+        FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(JAPANESE));
+        FcPatternAddLangSet(pattern, FC_LANG, languages);
+        FcLangSetDestroy(languages);
+    }
+    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+// The slant to apply: fontconfig's own for a synthetic oblique, else ours when an italic was
+// asked for and the face is upright.
+FT_Matrix SlantOf(FcPattern* match, bool italic)
+{
+    FT_Matrix matrix{static_cast<FT_Fixed>(FIXED_ONE), 0, 0, static_cast<FT_Fixed>(FIXED_ONE)};
+    FcMatrix* given = nullptr;
+    int slant = FC_SLANT_ROMAN;
+    if (FcPatternGetMatrix(match, FC_MATRIX, 0, &given) == FcResultMatch) {
+        matrix.xx = std::lround(given->xx * FIXED_ONE);
+        matrix.xy = std::lround(given->xy * FIXED_ONE);
+        matrix.yx = std::lround(given->yx * FIXED_ONE);
+        matrix.yy = std::lround(given->yy * FIXED_ONE);
+    } else if (italic && FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch &&
+               slant == FC_SLANT_ROMAN) {
+        matrix.xy = std::lround(OBLIQUE_SHEAR * FIXED_ONE);
+    }
+    return matrix;
+}
+
+struct CellUnits {
+    long ascent;
+    long descent;
+};
+
+// Windows measures the cell by the OS/2 table's win metrics, by hhea without one.
+CellUnits CellOf(FT_Face face)
+{
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != NO_OS2_TABLE &&
+        os2->usWinAscent + os2->usWinDescent > 0) {
+        return {os2->usWinAscent, os2->usWinDescent};
+    }
+    if (face->ascender - face->descender > 0) {
+        return {face->ascender, -face->descender};
+    }
+    return {face->units_per_EM, 0};
+}
+
+// FreeType sizes the em: a cell of the pixels asked for needs the em in the cell's proportion.
+FT_F26Dot6 EmSizeFor(const FaceRequest& request, FT_Face face)
+{
+    CellUnits cell = CellOf(face);
+    double pixels = request.measure == font_backend::Measure::Em
+                        ? static_cast<double>(request.pixels)
+                        : static_cast<double>(request.pixels) * face->units_per_EM /
+                              static_cast<double>(cell.ascent + cell.descent);
+    return std::max<FT_F26Dot6>(std::lround(pixels * SUBPIXELS),
+                                static_cast<FT_F26Dot6>(SUBPIXELS));
+}
+
+int ScaledPixels(long units, FT_Face face)
+{
+    return static_cast<int>(std::lround(FT_MulFix(units, face->size->metrics.y_scale) / SUBPIXELS));
+}
+
+// Opens the face once per file, size and slant; later requests that land on it share it.
+Face* OpenMatch(FcPattern* match, const FaceRequest& request)
+{
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcChar8* family = nullptr;
+    FT_Face face = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || Library() == nullptr) {
+        return nullptr;
+    }
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FcPatternGetString(match, FC_FAMILY, 0, &family);
+    if (FT_New_Face(Library(), reinterpret_cast<const char*>(file), index, &face) != 0) {
+        return nullptr;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    FT_Matrix slant = SlantOf(match, request.italic);
+    Opening opening{reinterpret_cast<const char*>(file),
+                    index,
+                    EmSizeFor(request, face),
+                    slant.xx,
+                    slant.xy,
+                    slant.yx,
+                    slant.yy};
+    auto known = openFaces.find(opening);
+    if (known != openFaces.end()) {
+        FT_Done_Face(face);
+        return known->second.get();
+    }
+    auto opened = std::make_unique<Face>();
+    opened->face = face;
+    if (FT_Set_Char_Size(face, 0, opening.size, 0, 0) != 0) {
+        return nullptr;
+    }
+    const bool oblique = slant.xy != 0 || slant.yx != 0;
+    if (oblique) {
+        FT_Set_Transform(face, &slant, nullptr);
+    }
+    // Embedded bitmaps would ignore the slant.
+    opened->loadFlags = FT_LOAD_TARGET_MONO | (oblique ? FT_LOAD_NO_BITMAP : 0);
+    opened->facts.family = family != nullptr ? reinterpret_cast<const char*>(family) : "";
+    CellUnits cell = CellOf(face);
+    opened->facts.ascent = ScaledPixels(cell.ascent, face);
+    opened->facts.cellHeight = ScaledPixels(cell.ascent + cell.descent, face);
+    return openFaces.emplace(opening, std::move(opened)).first->second.get();
+}
+
+std::uint8_t CoverageAt(const FT_Bitmap& bitmap, unsigned column, unsigned row)
+{
+    const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+        return (line[column >> 3] & (0x80 >> (column & 7))) != 0 ? FULL_COVERAGE : 0;
+    }
+    return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? line[column] : 0;
+}
+}  // namespace
+
+namespace font_backend {
+Face* OpenFace(const FaceRequest& request)
+{
+    if (!FontconfigStarted()) {
+        return nullptr;
+    }
+    Face* face = nullptr;
+    FcPattern* pattern = PatternFor(request);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match != nullptr) {
+        face = OpenMatch(match, request);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return face;
+}
+
+FaceFacts FactsOf(const Face& face)
+{
+    return face.facts;
+}
+
+GlyphMask DrawCharacter(Face& face, char32_t character)
+{
+    GlyphMask mask;
+    FT_UInt index = FT_Get_Char_Index(face.face, character);
+    if (FT_Load_Glyph(face.face, index, face.loadFlags) != 0 ||
+        FT_Render_Glyph(face.face->glyph, FT_RENDER_MODE_MONO) != 0) {
+        return mask;
+    }
+    FT_GlyphSlot slot = face.face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    mask.left = slot->bitmap_left;
+    mask.top = -slot->bitmap_top;
+    mask.width = static_cast<int>(bitmap.width);
+    mask.height = static_cast<int>(bitmap.rows);
+    mask.advance = static_cast<int>(std::lround(slot->advance.x / SUBPIXELS));
+    mask.coverage.reserve(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+            mask.coverage.push_back(CoverageAt(bitmap, column, row));
+        }
+    }
+    return mask;
+}
+}  // namespace font_backend

@@ -1,0 +1,47 @@
+// Print Screen for every host: the name rule and the one line that reports a save.
+#include "platform/host/screenshot.h"
+
+#include <cstdio>
+
+namespace screenshot {
+namespace {
+void ReportFailure(const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "TORVAK: screenshot not saved to %s: %s\n", path.c_str(), reason.c_str());
+}
+}  // namespace
+
+std::string FileName(const std::tm& localTime, int attempt)
+{
+    char stamp[sizeof "YYYYMMDD-HHMMSS"];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &localTime);
+    char name[sizeof "torvak-YYYYMMDD-HHMMSS-NNNNNNNNNN.png"];
+    if (attempt > 1) {
+        std::snprintf(name, sizeof name, "torvak-%s-%d.png", stamp, attempt);
+    } else {
+        std::snprintf(name, sizeof name, "torvak-%s.png", stamp);
+    }
+    return name;
+}
+
+std::string SaveIn(const std::string& folder, const std::tm& localTime,
+                   const platform::Picture& picture, const PALETTEENTRY* palette, Writer write)
+{
+    std::string path;
+    for (int attempt = 1; attempt <= MAX_ATTEMPTS; ++attempt) {
+        path = folder.empty() ? FileName(localTime, attempt)
+                              : folder + "/" + FileName(localTime, attempt);
+        const WriteResult result = write(path, picture, palette);
+        if (result.outcome == Outcome::Saved) {
+            std::fprintf(stderr, "TORVAK: screenshot saved to %s\n", path.c_str());
+            return path;
+        }
+        if (result.outcome == Outcome::Failed) {
+            ReportFailure(path, result.reason);
+            return {};
+        }
+    }
+    ReportFailure(path, "every name for this second is taken");
+    return {};
+}
+}  // namespace screenshot

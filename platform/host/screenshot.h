@@ -1,0 +1,43 @@
+// Print Screen for every host: the file's name, the choice of a free one, and what a host's
+// file writer promises, so that a failed save is one line and the game plays on.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "platform/host/picture.h"
+#include "platform/win32.h"
+
+namespace screenshot {
+// How many names one save tries: the plain one, then -2 to -100.
+constexpr int MAX_ATTEMPTS = 100;
+
+// SaveIn, for each name it tries: torvak-YYYYMMDD-HHMMSS.png of `localTime`; the second and
+// later attempts add -2, -3, ...
+std::string FileName(const std::tm& localTime, int attempt);
+
+// What a host's writer did with one path.
+enum class Outcome {
+    Saved,      // the whole PNG is in a new file at the path
+    NameTaken,  // something already has the path; the writer left it untouched
+    Failed,     // nothing was saved and the writer left no file behind
+};
+struct WriteResult {
+    Outcome outcome;
+    std::string reason;  // for Failed: why, as a short phrase ("File too large")
+};
+
+// A host's file writer (libpng on Linux). It creates the file only where nothing has the path,
+// writes the picture (rows `pitch` bytes apart) and its 256-entry palette as an 8-bit indexed
+// PNG, and on any failure removes what it created. It prints nothing, and nothing it meets (a
+// full disk, a file-size limit) may end or stall the game.
+using Writer = WriteResult (*)(const std::string& path, const platform::Picture& picture,
+                               const PALETTEENTRY* palette);
+
+// The host, on the first flip after Print Screen: `write`s the picture under the first free name
+// in `folder` for `localTime` (the bare name when `folder` is empty, as for a download). Prints the
+// path, or one line saying why nothing was saved, to standard error; returns the path, or an empty
+// string on failure.
+std::string SaveIn(const std::string& folder, const std::tm& localTime,
+                   const platform::Picture& picture, const PALETTEENTRY* palette, Writer write);
+}  // namespace screenshot
