@@ -2,11 +2,14 @@
 // resizes, turned into the messages and key states the game reads, and the pause key.
 #include <emscripten.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "platform/host/host.h"
 #include "platform/host/keys.h"
 #include "platform/host/pausing.h"
+#include "platform/host/pointer.h"
 #include "platform/standin/messages.h"
 #include "platform/web/page.h"
 #include "platform/web/web_host.h"
@@ -16,6 +19,8 @@ constexpr int USAGE_COUNT = 256;
 constexpr unsigned MINIMISED_WAIT_MILLISECONDS = 5;
 
 pausing::State windowState;
+// The keys held, by usage, as the key events the host took say.
+std::array<std::uint8_t, USAGE_COUNT> held = {};
 
 void Tell(std::optional<WPARAM> activation)
 {
@@ -25,8 +30,12 @@ void Tell(std::optional<WPARAM> activation)
 }
 
 // The host's own keys (Print Screen, pause) stay here; the rest go to the game.
-void TranslateKey(int usage, bool pressed, bool altHeld, bool repeated)
+void TranslateKey(const page::Event& event)
 {
+    const int usage = keys::UsageForBrowserKey(event.code, event.key);
+    const bool pressed = event.pressed;
+    const bool repeated = event.repeated;
+    held[usage] = pressed ? 1 : 0;
     // The host's own key: the game never sees it.
     if (usage == keys::PRINT_SCREEN_USAGE) {
         if (pressed && !repeated) {
@@ -45,7 +54,7 @@ void TranslateKey(int usage, bool pressed, bool altHeld, bool repeated)
         }
         return;
     }
-    platform::QueueKeyMessage(virtualKey, pressed, altHeld);
+    platform::QueueKeyMessage(virtualKey, pressed, event.altHeld);
 }
 
 // A hidden page has nothing to show, as a minimised window; coming back is a restore.
@@ -59,7 +68,7 @@ void TranslateEvent(const page::Event& event)
 {
     switch (event.kind) {
         case page::EventKind::Key:
-            TranslateKey(event.usage, event.pressed, event.altHeld, event.repeated);
+            TranslateKey(event);
             break;
         case page::EventKind::Shown:
             TranslateShown(event.pressed);
@@ -68,9 +77,7 @@ void TranslateEvent(const page::Event& event)
             web_host::PlaceCanvas();
             break;
         case page::EventKind::PointerMoved:
-            if (!platform::CursorMessageWaiting()) {
-                platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
-            }
+            pointer::NoteMoved();
             break;
     }
 }
@@ -80,6 +87,7 @@ namespace web_host {
 void StartEvents()
 {
     windowState = {};
+    held = {};
 }
 }  // namespace web_host
 
@@ -108,12 +116,7 @@ bool IsKeyDown(int virtualKey)
     if (!web_host::PageOpen() || pausing::IsPauseKey(virtualKey)) {
         return false;
     }
-    for (int usage = 0; usage < USAGE_COUNT; ++usage) {
-        if (keys::VirtualKeyForUsage(usage) == virtualKey && page::KeyHeld(usage)) {
-            return true;
-        }
-    }
-    return web_host::PadsHold(virtualKey);
+    return keys::AnyUsageHeld(virtualKey, held) || web_host::PadsHold(virtualKey);
 }
 
 void ShowPointer(bool visible)

@@ -6,8 +6,9 @@
 
 #include "platform/host/gamepads.h"
 #include "platform/host/host.h"
-#include "platform/standin/messages.h"
+#include "platform/host/pointer.h"
 #include "platform/host/start_options.h"
+#include "platform/standin/messages.h"
 #include "platform/win32/win32_host.h"
 
 namespace {
@@ -87,9 +88,7 @@ void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 
 void QueuePointerMessage()
 {
-    if (!platform::CursorMessageWaiting()) {
-        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
-    }
+    pointer::NoteMoved();
 }
 }  // namespace win32_host
 
