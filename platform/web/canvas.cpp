@@ -1,6 +1,6 @@
 // The browser host's picture: laid out in the browser window (layout.h), drawn into the canvas
 // where it changed (picture.h), paced against the browser's animation frames (pacing.h), and
-// while paused the last picture dimmed (pausing.h); Print Screen's download.
+// while paused the last picture dimmed (paused_picture.h); Print Screen's download.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "platform/host/host.h"
 #include "platform/host/layout.h"
 #include "platform/host/pacing.h"
-#include "platform/host/pausing.h"
+#include "platform/host/paused_picture.h"
 #include "platform/host/picture.h"
 #include "platform/host/screenshot.h"
 #include "platform/web/page.h"
@@ -25,7 +25,8 @@ constexpr std::int64_t TICKS_PER_SECOND = 1'000'000;
 constexpr double TICKS_PER_MILLISECOND = 1000;
 constexpr int BYTES_PER_PIXEL = 4;
 
-bool pausedPictureShown = false;
+// The dimmed picture that stands while paused, in the canvas's colour order as the view is.
+paused_picture::Kept paused;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
 
@@ -79,11 +80,11 @@ std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> CanvasPalette(const PALETTEE
     return swapped;
 }
 
+// Through a palette in the canvas's colour order.
 void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const auto swapped = CanvasPalette(palette);
     const std::vector<platform::ShownRect>& drawn = platform::DrawPicture(
-        canvas.view, picture, swapped.data(), canvas.pixels.data(), canvas.width * BYTES_PER_PIXEL);
+        canvas.view, picture, palette, canvas.pixels.data(), canvas.width * BYTES_PER_PIXEL);
     for (const platform::ShownRect& rect : drawn) {
         page::ShowRect(canvas.pixels.data(), canvas.width, canvas.height, rect.x, rect.y,
                        rect.width, rect.height);
@@ -122,19 +123,11 @@ void WantScreenshot()
     screenshotWanted = true;
 }
 
-// No frame comes while paused: the last picture stays, through the darkened palette, drawn once
-// until the next frame.
 void ShowPausedPicture()
 {
-    if (pausedPictureShown || !canvas.view.drawnValid) {
-        return;
+    if (const auto picture = paused_picture::ToShow(paused, canvas.view)) {
+        DrawFrame(*picture, paused.palette.data());
     }
-    const std::vector<BYTE> last = canvas.view.drawn;
-    // The view keeps the palette as the canvas takes it, red and blue traded: traded back first.
-    const auto gamePalette = CanvasPalette(canvas.view.drawnPalette.data());
-    DrawFrame({last.data(), canvas.width, canvas.height, canvas.width},
-              pausing::DimPalette(gamePalette.data()).data());
-    pausedPictureShown = true;
 }
 }  // namespace web_host
 
@@ -147,8 +140,8 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
         if (width != canvas.width || height != canvas.height) {
             SizeCanvas(width, height);
         }
-        DrawFrame(picture, palette);
-        pausedPictureShown = false;
+        DrawFrame(picture, CanvasPalette(palette).data());
+        paused_picture::NoteFrame(paused);
     }
     if (screenshotWanted) {
         screenshotWanted = false;

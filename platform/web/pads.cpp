@@ -15,6 +15,9 @@ constexpr int STANDARD_BUTTONS[gamepads::BUTTON_COUNT] = {14, 15, 0, 9, 8};
 
 // Whether any pad held each button at the last look, so that a change is a press or a release.
 std::array<bool, gamepads::BUTTON_COUNT> padButtonsHeld = {};
+// The pads as the last look saw them: the game asks about keys many times a frame, and reading
+// the browser's pads is not cheap.
+std::vector<gamepads::PadState> padsSeen;
 
 std::vector<gamepads::PadState> Pads()
 {
@@ -34,7 +37,8 @@ namespace web_host {
 // A button pressed or released on any pad since the last look is a key press, as on the desktop.
 void TranslatePadButtons()
 {
-    const std::vector<gamepads::PadState> pads = Pads();
+    padsSeen = Pads();
+    const std::vector<gamepads::PadState>& pads = padsSeen;
     for (int button = 0; button < gamepads::BUTTON_COUNT; ++button) {
         const bool held = std::any_of(pads.begin(), pads.end(), [&](const gamepads::PadState& pad) {
             return pad.held[button];
@@ -50,8 +54,7 @@ void TranslatePadButtons()
 
 bool PadsHold(int virtualKey)
 {
-    const std::vector<gamepads::PadState> pads = Pads();
-    return std::any_of(pads.begin(), pads.end(), [&](const gamepads::PadState& pad) {
+    return std::any_of(padsSeen.begin(), padsSeen.end(), [&](const gamepads::PadState& pad) {
         return gamepads::Holds(pad, virtualKey);
     });
 }

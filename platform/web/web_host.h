@@ -19,7 +19,7 @@ void StartEvents();
 // The events, on every look at them: a button pressed or released on any pad since the last
 // look is a key message.
 void TranslatePadButtons();
-// The events' IsKeyDown: whether any pad holds the key.
+// The events' IsKeyDown: whether any pad held the key at the last look.
 bool PadsHold(int virtualKey);
 
 // canvas.cpp
