@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "app/main_window.h"
-#include "platform/kernel.h"
+#include "platform/host/host.h"
 #include "platform/host/start_options.h"
+#include "platform/kernel.h"
 
 namespace {
 constexpr int EXIT_UNWRITTEN = 1;

@@ -1,5 +1,5 @@
 // How the program starts, chosen from its command line: the options every host with a command
-// line reads the same way, and the SDL host's switch for --window.
+// line reads the same way (--window's switch is the seam's StartInWindow, platform/host/host.h).
 #pragma once
 
 #include <span>
@@ -21,8 +21,4 @@ StartOptions ReadCommandLine(std::span<const char* const> arguments);
 
 // main, for --help and for a refused argument: the usage, the options and the keys.
 extern const char* const HELP_TEXT;
-
-// main, for --window: the first window is a 640x480 window instead of full screen; Alt+Enter
-// still switches.
-void StartInWindow();
 }  // namespace platform

@@ -8,7 +8,6 @@
 #include "platform/sdl/desktop_identity.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/host/start_options.h"
 
 namespace {
 constexpr int FIRST_DISPLAY = 0;

@@ -2,8 +2,9 @@
 // program of the window subsystem can show them, then WinMain as on Linux.
 #include <string>
 
-#include "platform/kernel.h"
+#include "platform/host/host.h"
 #include "platform/host/start_options.h"
+#include "platform/kernel.h"
 #include "platform/win32/win32_host.h"
 
 // The game's own (app/main_window.h), declared here because the platform includes nothing of the

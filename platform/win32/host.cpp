@@ -7,7 +7,6 @@
 #include "platform/host/gamepads.h"
 #include "platform/host/host.h"
 #include "platform/standin/messages.h"
-#include "platform/host/start_options.h"
 #include "platform/win32/win32_host.h"
 
 namespace {
