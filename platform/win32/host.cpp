@@ -6,6 +6,7 @@
 
 #include "platform/host/gamepads.h"
 #include "platform/host/host.h"
+#include "platform/host/pointer.h"
 #include "platform/standin/messages.h"
 #include "platform/win32/win32_host.h"
 
@@ -86,9 +87,7 @@ void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 
 void QueuePointerMessage()
 {
-    if (!platform::CursorMessageWaiting()) {
-        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
-    }
+    pointer::NoteMoved();
 }
 }  // namespace win32_host
 
