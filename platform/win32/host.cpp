@@ -6,15 +6,16 @@
 
 #include "platform/host/gamepads.h"
 #include "platform/host/host.h"
-#include "platform/standin/messages.h"
 #include "platform/host/start_options.h"
+#include "platform/standin/messages.h"
 #include "platform/win32/win32_host.h"
 
 namespace {
 bool startWindowed = false;
 
 // The pads as the last pump read them; a pad unplugged reads as all released.
-win32_host::PadReading pads[win32_host::PAD_SLOTS] = {};
+gamepads::PadSlots pads = {};
+static_assert(win32_host::PAD_SLOTS == gamepads::PAD_SLOTS, "one state for each XInput slot");
 
 gamepads::PadState StateOf(const win32_host::PadReading& pad)
 {
@@ -28,32 +29,21 @@ gamepads::PadState StateOf(const win32_host::PadReading& pad)
     return state;
 }
 
-// A button that went down or up since the last pump is a key press or release, as on Linux.
-void QueueButtonChanges(const gamepads::PadState& before, const gamepads::PadState& now)
-{
-    for (int button = 0; button < gamepads::BUTTON_COUNT; ++button) {
-        if (before.held[button] != now.held[button]) {
-            const gamepads::KeyMessage key =
-                gamepads::MessageFor(static_cast<gamepads::Button>(button), now.held[button]);
-            platform::QueueHostMessage(key.message, key.virtualKey, 0);
-        }
-    }
-}
-
 void ReadPads()
 {
-    win32_host::PadReading now[win32_host::PAD_SLOTS];
-    win32_host::ReadPads(now);
+    win32_host::PadReading readings[win32_host::PAD_SLOTS];
+    win32_host::ReadPads(readings);
+    gamepads::PadSlots now = {};
     for (int slot = 0; slot < win32_host::PAD_SLOTS; ++slot) {
-        QueueButtonChanges(StateOf(pads[slot]), StateOf(now[slot]));
-        pads[slot] = now[slot];
+        now[slot] = StateOf(readings[slot]);
     }
+    gamepads::QueueButtonChanges(pads, now);
 }
 
 bool PadHolds(int virtualKey)
 {
-    for (const win32_host::PadReading& pad : pads) {
-        if (pad.connected && gamepads::Holds(StateOf(pad), virtualKey)) {
+    for (const gamepads::PadState& pad : pads) {
+        if (gamepads::Holds(pad, virtualKey)) {
             return true;
         }
     }

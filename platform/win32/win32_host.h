@@ -35,9 +35,10 @@ bool IsKeyDown(int virtualKey);
 void ShowPointer(bool visible);
 // host::ShowMessageBox: the system's box over the window; the window does not minimise for it.
 void ShowMessageBox(const char* caption, const char* text);
-// The process entry, for --help, --version and a refused option: the text on standard output
-// when that goes somewhere (a pipe or a file), else in a message box.
-void ShowText(const char* caption, const char* text);
+// The process entry, for --help, --version and a refused option: the `console` text on standard
+// output when that goes somewhere (a pipe or a file), else the `lines` text in a message box, with
+// the error icon for a refusal.
+void ShowText(const char* console, const char* lines, bool refusal);
 
 // screen.cpp
 
@@ -79,7 +80,6 @@ std::vector<BitmapResource> BitmapResources();
 constexpr int PAD_SLOTS = 4;
 // One XInput pad at one moment, as the shared mapping needs it.
 struct PadReading {
-    bool connected;
     bool dpadLeft;
     bool dpadRight;
     bool a;
@@ -87,7 +87,8 @@ struct PadReading {
     bool back;
     float stickX;  // -1 full left to 1 full right
 };
-// The stand-in's side, on every event pump: the pads now. No XInput DLL means no pads.
+// The stand-in's side, on every event pump: the pads now, an empty slot all released. No XInput
+// DLL means no pads.
 void ReadPads(PadReading (&pads)[PAD_SLOTS]);
 
 // pictures.cpp

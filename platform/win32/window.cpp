@@ -294,7 +294,7 @@ void ShowMessageBox(const char* caption, const char* text)
     boxShowing = false;
 }
 
-void ShowText(const char* caption, const char* text)
+void ShowText(const char* console, const char* lines, bool refusal)
 {
     // A program of the window subsystem has no console: started from a shortcut there is nobody
     // to read standard output, and cmd.exe does not wait for it, so its prompt would run into the
@@ -304,9 +304,9 @@ void ShowText(const char* caption, const char* text)
                                                                            : GetFileType(output);
     if (kind == FILE_TYPE_DISK || kind == FILE_TYPE_PIPE) {
         DWORD written = 0;
-        WriteFile(output, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        WriteFile(output, console, static_cast<DWORD>(std::strlen(console)), &written, nullptr);
         return;
     }
-    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(nullptr, lines, CLASS_NAME, MB_OK | (refusal ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 }  // namespace win32_host
