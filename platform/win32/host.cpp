@@ -1,17 +1,20 @@
 // The Win32 host's answers to the stand-in (platform/host/host.h), each passed to the system's side
 // (win32_host.h), and the system's events and pads back into the game's queue.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/gamepads.h"
 #include "platform/host/host.h"
+#include "platform/host/pausing.h"
 #include "platform/host/start_options.h"
 #include "platform/standin/messages.h"
 #include "platform/win32/win32_host.h"
 
 namespace {
 bool startWindowed = false;
+pausing::State windowState;
 
 // The pads as the last pump read them; a pad unplugged reads as all released.
 gamepads::PadSlots pads = {};
@@ -50,6 +53,13 @@ bool PadHolds(int virtualKey)
     return false;
 }
 
+void Tell(std::optional<WPARAM> activation)
+{
+    if (activation) {
+        platform::QueueHostMessage(WM_ACTIVATE, *activation, 0);
+    }
+}
+
 // The executable's bitmaps, read once: the stand-in keeps pointers into this table.
 struct Resources {
     std::vector<win32_host::BitmapResource> found;
@@ -73,6 +83,31 @@ namespace win32_host {
 void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     platform::QueueHostMessage(message, wParam, lParam);
+}
+
+void QueueKey(unsigned message, std::uintptr_t virtualKey, bool altHeld, bool repeated)
+{
+    if (!pausing::IsPauseKey(static_cast<int>(virtualKey))) {
+        platform::QueueHostMessage(message, virtualKey, altHeld ? KF_ALTDOWN_LPARAM : 0);
+    } else if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && !repeated) {
+        Tell(pausing::TogglePause(windowState));
+    }
+}
+
+void NoteMinimised()
+{
+    Tell(pausing::NoteWindowChange(windowState, pausing::WindowChange::Minimised));
+}
+
+void NoteRestored()
+{
+    Tell(pausing::NoteWindowChange(windowState, pausing::WindowChange::Restored));
+}
+
+void NoteFocus(bool gained)
+{
+    Tell(pausing::NoteWindowChange(windowState, gained ? pausing::WindowChange::FocusGained
+                                                       : pausing::WindowChange::FocusLost));
 }
 
 void QueuePointerMessage()
@@ -103,6 +138,7 @@ std::span<const platform::LinkedResource> ModuleResources()
 
 bool OpenWindow(const char* title, int width, int height)
 {
+    windowState = {};
     return win32_host::OpenWindow(title, width, height, startWindowed);
 }
 
@@ -118,12 +154,18 @@ void CloseWindow()
 
 void PumpEvents()
 {
-    win32_host::PumpEvents();
+    win32_host::PumpEvents(pausing::GameWaits(windowState));
     ReadPads();
+    if (windowState.paused) {
+        win32_host::ShowPausedPicture();
+    }
 }
 
 bool IsKeyDown(int virtualKey)
 {
+    if (pausing::IsPauseKey(virtualKey)) {
+        return false;
+    }
     return win32_host::IsKeyDown(virtualKey) || PadHolds(virtualKey);
 }
 

@@ -1,6 +1,7 @@
 // The modern Windows build on Wine: torvak.exe, the game over the stand-in's Win32 host, played
 // through the shared steps in a virtual desktop whose mode it never changes; its picture against
-// the Linux build's, Alt+Enter, focus loss, Print Screen's file and the command line. Its box for a
+// the Linux build's, Alt+Enter, focus loss, Print Screen's file, the pause key's shared steps and
+// the command line. Its box for a
 // damaged bitmap is checked with the classic build's (wine_playthrough_test.cpp).
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pause_steps.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
 #include "tests/support/program_runs.h"
@@ -410,6 +412,22 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
     play.Run(run);
     runs::RunCommand("wine reg delete " + Quoted(PICTURES_KEY) + " /v " + Quoted(PICTURES_VALUE) +
                      " /f >/dev/null 2>&1");
+}
+
+// The pause key through the shared window state, as on Linux: the steps are the X11 pause test's.
+TEST_F(WineModernTest, PauseDimsAndHoldsThePictureGoesOnWhereItStoppedAndEscapeQuits)
+{
+    ModernWineGame game(*session, ModernProgram("torvak"), directory->Path());
+    playsteps::PlaySteps play(game, std::string(TORVAK_BINARY_DIR) + "/wine-pause");
+    play.LoadArt();
+    pausesteps::PauseSteps pauses(*session, play);
+    if (HasFailure()) return;
+    std::vector<playsteps::PlaySteps::Step> run = {
+        {"start the program", [&] { play.StartProgram(); }},
+        {"Space starts a game", [&] { play.StartGame(); }},
+    };
+    for (const playsteps::PlaySteps::Step& step : pauses.Steps()) run.push_back(step);
+    play.Run(run);
 }
 
 // A program of the window subsystem answers on standard output when that goes to a file.
