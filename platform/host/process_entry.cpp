@@ -12,10 +12,10 @@ namespace platform {
 namespace {
 constexpr int EXIT_USAGE = 2;
 
-Answer Refusal(const std::string& refused)
+Answer Help(AnswerKind kind, const std::string& before)
 {
-    const std::string named = "torvak: unknown option '" + refused + "'\n\n";
-    return {AnswerKind::Refusal, named + HELP_TEXT, named + HELP_TEXT};
+    return {kind, before + HelpText(HOST_ABILITIES, HelpLayout::Columns),
+            before + HelpText(HOST_ABILITIES, HelpLayout::Lines)};
 }
 }  // namespace
 
@@ -25,12 +25,12 @@ int EnterProcess(int argc, char** argv, ShowAnswer show)
     const StartOptions options = ReadCommandLine({argv + 1, arguments});
     switch (options.action) {
         case StartAction::ShowHelp:
-            return show({AnswerKind::Help, HELP_TEXT, HELP_TEXT});
+            return show(Help(AnswerKind::Help, ""));
         case StartAction::ShowVersion:
             return show({AnswerKind::Version, "torvak " TORVAK_VERSION "\n",
                          "torvak " TORVAK_VERSION "\n"});
         case StartAction::Refuse:
-            show(Refusal(options.refused));
+            show(Help(AnswerKind::Refusal, "torvak: unknown option '" + options.refused + "'\n\n"));
             return EXIT_USAGE;
         case StartAction::Play:
             break;

@@ -14,12 +14,12 @@
 #include "platform/host/host.h"
 #include "platform/host/keys.h"
 #include "platform/host/layout.h"
-#include "platform/standin/messages.h"
 #include "platform/host/pacing.h"
 #include "platform/host/pausing.h"
 #include "platform/host/picture.h"
 #include "platform/host/screenshot.h"
 #include "platform/host/start_options.h"
+#include "platform/standin/messages.h"
 #include "platform/web/page.h"
 
 namespace {
@@ -231,6 +231,9 @@ void WaitForFrameSlot()
 }  // namespace
 
 namespace platform {
+// No Alt+Enter: full screen is the browser's to give.
+const HostAbilities HOST_ABILITIES = {false, true, "download the picture as a PNG", true};
+
 // The page always opens in the browser's window; full screen is the player's to ask for.
 void StartInWindow() {}
 }  // namespace platform

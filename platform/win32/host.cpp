@@ -119,6 +119,9 @@ void QueuePointerMessage()
 }  // namespace win32_host
 
 namespace platform {
+const HostAbilities HOST_ABILITIES = {true, true,
+                                      "save the picture as a PNG in your Pictures folder", true};
+
 void StartInWindow()
 {
     startWindowed = true;
