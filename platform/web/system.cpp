@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/host/host.h"
+#include "platform/host/start_options.h"
 #include "platform/web/page.h"
 #include "platform/web/web_host.h"
 
@@ -21,6 +22,9 @@ bool PageOpen()
 }  // namespace web_host
 
 namespace platform {
+// No Alt+Enter: full screen is the browser's to give.
+const HostAbilities HOST_ABILITIES = {false, true, "download the picture as a PNG", true};
+
 // The page always opens in the browser's window; full screen is the player's to ask for.
 void StartInWindow() {}
 }  // namespace platform
