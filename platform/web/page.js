@@ -121,11 +121,41 @@ mergeInto(LibraryManager.library, {
                 document.documentElement.requestFullscreen().catch(function () {});
             }
         },
+        // The page's own box, which the canvas never widens (it is placed fixed, inside it);
+        // innerWidth would grow with anything wider than a phone's screen.
         viewWidth: function () {
-            return Math.round(window.innerWidth * window.devicePixelRatio);
+            return Math.round(document.documentElement.clientWidth * window.devicePixelRatio);
         },
         viewHeight: function () {
-            return Math.round(window.innerHeight * window.devicePixelRatio);
+            return Math.round(document.documentElement.clientHeight * window.devicePixelRatio);
+        },
+        // A change of pixel ratio alone (a zoom, a move to another screen) fires no resize: a
+        // query on the present ratio says when it stops matching, and is asked anew each time.
+        watchRatio: function () {
+            if (!window.matchMedia) return;
+            var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+            var onChange = function () {
+                query.removeEventListener('change', onChange);
+                TORVAK.push(TORVAK.EVENT_RESIZED, 0);
+                if (TORVAK.canvas) TORVAK.watchRatio();
+            };
+            TORVAK.listen(query, 'change', onChange);
+        },
+        // A browser places a box in 64ths of a CSS pixel: the device pixel nearest `position`
+        // that is one of those, so that the box starts on it exactly, or `position` itself.
+        LAYOUT_UNITS: 64,
+        EXACT_SEARCH: 32,
+        exactPosition: function (position, ratio) {
+            for (var offset = 0; offset <= TORVAK.EXACT_SEARCH; ++offset) {
+                var candidates = [position - offset, position + offset];
+                for (var i = 0; i < candidates.length; ++i) {
+                    var units = candidates[i] * TORVAK.LAYOUT_UNITS / ratio;
+                    if (candidates[i] >= 0 && Math.abs(units - Math.round(units)) < 1e-6) {
+                        return candidates[i];
+                    }
+                }
+            }
+            return position;
         },
         pads: function () {
             return navigator.getGamepads ? Array.prototype.filter.call(navigator.getGamepads(),
@@ -220,6 +250,7 @@ mergeInto(LibraryManager.library, {
         TORVAK.listen(canvas, 'dblclick', TORVAK.toggleFullScreen);
         TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
         TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
+        TORVAK.watchRatio();
         TORVAK.listen(document, 'visibilitychange', function () {
             if (document.hidden) TORVAK.releaseTouches();
             TORVAK.push(TORVAK.EVENT_SHOWN, document.hidden ? 0 : TORVAK.PRESSED);
@@ -267,8 +298,8 @@ mergeInto(LibraryManager.library, {
     torvak_place_canvas: function (left, top, width, height, whole) {
         var style = TORVAK.canvas.style;
         var ratio = window.devicePixelRatio;
-        style.left = left / ratio + 'px';
-        style.top = top / ratio + 'px';
+        style.left = TORVAK.exactPosition(left, ratio) / ratio + 'px';
+        style.top = TORVAK.exactPosition(top, ratio) / ratio + 'px';
         style.width = width / ratio + 'px';
         style.height = height / ratio + 'px';
         style.imageRendering = whole ? 'pixelated' : 'auto';

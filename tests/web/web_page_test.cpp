@@ -207,6 +207,83 @@ TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
     }
 }
 
+// Phones in portrait and landscape at three device pixels a CSS pixel, a maximised desktop
+// window, and a change of pixel ratio alone (1.25, then 1.5): the whole picture, centred, at
+// whole pixels where they fill two thirds of the room, else filling it, shrunk smoothly from the
+// next whole scale. In device pixels, the left and top edges on the nearest device pixel a CSS
+// position can name exactly; each screenshot is kept under build/web-test/.
+TEST_F(WebPage, PictureFitsPhonesAndEveryPixelRatio)
+{
+    constexpr int EDGE = 3;
+    struct Case {
+        int width, height;
+        double ratio;
+        const char* kind;
+        int left, top, placedWidth, placedHeight;
+        // Every pixel an exact whole-pixel scale: where the canvas's size in CSS pixels is
+        // whole (at ratio 3 Chrome lays a 1280/3 CSS pixel canvas out 1278 or 1281 device pixels
+        // wide, a whole number of CSS pixels).
+        bool exact;
+    };
+    const Case cases[] = {
+        {390, 844, 3, "mobile", 0, 827, 1170, 877, false},
+        {844, 390, 3, "mobile", 627, 105, 1280, 960, false},
+        {1920, 937, 1, "", 335, 0, 1249, 937, false},
+        {1000, 700, 1.25, "", 40, 0, 1166, 875, false},
+        {1000, 700, 1.5, "", 111, 45, 1280, 960, true},
+    };
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    for (const Case& view : cases) {
+        const std::string name = std::to_string(view.width) + "x" + std::to_string(view.height) +
+                                 "-at-" + std::to_string(view.ratio).substr(0, 4);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(session->Resize(view.width, view.height, view.ratio, view.kind));
+        const int right = view.left + view.placedWidth;
+        const int bottom = view.top + view.placedHeight;
+        auto placed = LookUntil(
+            [&](const Image& p) {
+                return p.width == static_cast<int>(view.width * view.ratio) && right <= p.width &&
+                       bottom <= p.height &&
+                       screen::Near(p.At(right - EDGE, bottom - EDGE), TITLE_FILL,
+                                    COLOUR_TOLERANCE) &&
+                       screen::Near(p.At(right - EDGE, view.top + EDGE), TITLE_FILL,
+                                    COLOUR_TOLERANCE);
+            },
+            END_DEADLINE);
+        ASSERT_TRUE(placed) << Evidence(lastLook.picture);
+        const Image& shot = placed->picture;
+        screen::KeepPicture(shot, KeptDirectory(), "fit-" + name);
+        // Dark just outside each edge; a smooth shrink's edge may round either way by a pixel.
+        auto dark = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= shot.width || y >= shot.height ||
+                   screen::Near(shot.At(x, y), DARK, COLOUR_TOLERANCE);
+        };
+        for (int y : {view.top + EDGE, bottom - EDGE}) {
+            EXPECT_TRUE(dark(view.left - EDGE, y) && dark(right - 1 + EDGE, y))
+                << "at y " << y << Evidence(shot);
+        }
+        for (int x : {view.left + EDGE, right - EDGE}) {
+            EXPECT_TRUE(dark(x, view.top - EDGE) && dark(x, bottom - 1 + EDGE))
+                << "at x " << x << Evidence(shot);
+        }
+        if (!view.exact) continue;
+        const int scale = view.placedWidth / VIEW_WIDTH;
+        int wrong = 0;
+        for (int y = view.top; y < bottom; y += 5) {
+            for (int x = view.left; x < right; x += 5) {
+                const int pictureX = (x - view.left) / scale;
+                const int pictureY = (y - view.top) / scale;
+                if (InFrameRateCells(pictureX, pictureY)) continue;
+                wrong +=
+                    !screen::Near(shot.At(x, y), ExpectedTitlePixel(titleSheet, pictureX, pictureY),
+                                  COLOUR_TOLERANCE);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels unlike an exact " << scale << "x title" << Evidence(shot);
+    }
+}
+
 // The largest whole-pixel scale that fits, centred, dark around it; smaller windows shrink it.
 TEST_F(WebPage, PictureTakesTheLargestWholeScaleThatFits)
 {
