@@ -157,6 +157,27 @@ mergeInto(LibraryManager.library, {
             }
             return position;
         },
+        // The host's keys, one "name: what it does" line each, and the page's own, on one line;
+        // on a touch screen what the controls do. Gone at the player's first key or touch.
+        PAGE_KEYS: 'F or a double click: full screen',
+        TOUCH_TEXT: 'Tap the picture to start; hold \u25C0 \u25B6 to move and \u25CF to fire.',
+        showKeys: function (keys) {
+            var line = document.getElementById('keys');
+            if (!line) return;
+            var rows = keys.split('\n').filter(function (row) {
+                return row && row !== 'Keys:';
+            });
+            rows.push(TORVAK.PAGE_KEYS);
+            line.textContent = TORVAK.isTouchScreen() ? TORVAK.TOUCH_TEXT : rows.join(' \u00B7 ');
+            line.hidden = false;
+            var hide = function () {
+                line.hidden = true;
+                window.removeEventListener('keydown', hide);
+                window.removeEventListener('touchstart', hide);
+            };
+            window.addEventListener('keydown', hide);
+            window.addEventListener('touchstart', hide);
+        },
         pads: function () {
             return navigator.getGamepads ? Array.prototype.filter.call(navigator.getGamepads(),
                 function (pad) { return pad && pad.mapping === 'standard'; }) : [];
@@ -230,10 +251,11 @@ mergeInto(LibraryManager.library, {
     },
 
     torvak_open__deps: ['$TORVAK'],
-    torvak_open: function (title) {
+    torvak_open: function (title, keys) {
         var canvas = document.getElementById('torvak');
         if (!canvas) return 0;
         document.title = UTF8ToString(title);
+        TORVAK.showKeys(UTF8ToString(keys));
         TORVAK.canvas = canvas;
         TORVAK.context = canvas.getContext('2d', {alpha: false});
         TORVAK.listen(window, 'keydown', TORVAK.onKey);
@@ -247,6 +269,11 @@ mergeInto(LibraryManager.library, {
             });
         }
         TORVAK.listen(canvas, 'mousedown', function () { canvas.focus(); });
+        // Tab lands on the canvas with its key-up: the focus ring shows where Tab put it.
+        TORVAK.listen(canvas, 'keyup', function (event) {
+            if (event.key === 'Tab') canvas.classList.add('tabbed');
+        });
+        TORVAK.listen(canvas, 'blur', function () { canvas.classList.remove('tabbed'); });
         TORVAK.listen(canvas, 'dblclick', TORVAK.toggleFullScreen);
         TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
         TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
@@ -348,6 +375,8 @@ mergeInto(LibraryManager.library, {
         if (!TORVAK.drawn) {
             TORVAK.drawn = true;
             performance.mark('torvak-first-frame');
+            var loading = document.getElementById('status');
+            if (loading) loading.hidden = true;
         }
     },
 

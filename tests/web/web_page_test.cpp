@@ -7,8 +7,11 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,8 +153,8 @@ protected:
     // The program's exit status once it ended and the page says how to play again.
     std::optional<int> Ended()
     {
-        if (session->Evaluate("document.getElementById('ended').hidden === false && "
-                              "document.getElementById('ended').textContent") !=
+        if (session->Evaluate("document.getElementById('status').hidden === false && "
+                              "document.getElementById('status').textContent") !=
             std::string("\"") + ENDED_LINE + "\"")
             return std::nullopt;
         return std::atoi(session->Evaluate("Module.exitStatus").c_str());
@@ -169,11 +172,19 @@ protected:
     Look lastLook;
 };
 
-TEST_F(WebPage, SetUpLinesReachTheConsoleInOrder)
+TEST_F(WebPage, SetUpLinesReachTheConsoleInOrderAndThePageSaysItsKeys)
 {
     StartPage(WebDirectory(), "index.html");
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
     EXPECT_EQ(session->ConsoleLines(), SETUP_LINES);
+    // The page's line of keys: the host's own list and the page's full screen, nothing the
+    // page lacks.
+    EXPECT_EQ(session->Evaluate("document.getElementById('keys').textContent"),
+              "\"Space: start a game on the title; fire in play \\u00b7 Left, Right: move \\u00b7 "
+              "Escape, F12: quit \\u00b7 Pause, P: pause; the same key goes on \\u00b7 Print Screen: "
+              "download the picture as a PNG \\u00b7 Gamepad: D-pad or left stick move, A or Start "
+              "is Space, Back quits. \\u00b7 F or a double click: full screen\"");
+    EXPECT_EQ(session->Evaluate("document.title"), "\"TORVAK\"");
 }
 
 TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
@@ -234,6 +245,8 @@ TEST_F(WebPage, PictureFitsPhonesAndEveryPixelRatio)
     };
     StartPage(WebDirectory(), "index.html");
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    // A key the title ignores: the page's line of keys goes, and the borders are dark.
+    ASSERT_TRUE(session->Tap("ArrowUp", KEY_TAP));
     for (const Case& view : cases) {
         const std::string name = std::to_string(view.width) + "x" + std::to_string(view.height) +
                                  "-at-" + std::to_string(view.ratio).substr(0, 4);
@@ -294,6 +307,8 @@ TEST_F(WebPage, PictureTakesTheLargestWholeScaleThatFits)
         {1300, 1000, 10, 20, 2}, {1000, 700, 180, 110, 1}, {1920, 1080, 320, 60, 2}};
     StartPage(WebDirectory(), "index.html");
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    // A key the title ignores: the page's line of keys goes, and the borders are dark.
+    ASSERT_TRUE(session->Tap("ArrowUp", KEY_TAP));
     for (const Case& view : cases) {
         SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height));
         ASSERT_TRUE(session->Resize(view.width, view.height));
@@ -517,6 +532,77 @@ TEST_F(WebPage, WithoutWebAssemblyOrScriptsThePageSaysWhy)
             },
             LOAD_DEADLINE);
         EXPECT_TRUE(said) << Evidence(lastLook.picture);
+    }
+}
+
+// Each way the program can fail to start is a plain line on the page, never a black page; and
+// the Content-Security-Policy the README gives lets it play: the page has no inline script or
+// style.
+TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
+{
+    constexpr const char* STRICT_POLICY = "default-src 'self'; script-src 'self'";
+    constexpr const char* GIVEN_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> spoil;
+        const char* policy;
+        const char* said;
+    };
+    const auto remove = [](const char* file) {
+        return [file](const std::string& folder) { std::filesystem::remove(folder + "/" + file); };
+    };
+    const auto halve = [](const std::string& folder) {
+        const std::string wasm = folder + "/torvak.wasm";
+        std::filesystem::resize_file(wasm, std::filesystem::file_size(wasm) / 2);
+    };
+    // An older torvak.js, one import short of what the program asks for.
+    const auto oldProgram = [](const std::string& folder) {
+        const std::string path = folder + "/torvak.js";
+        std::ifstream in(path);
+        std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t alert = script.find(":_torvak_alert,");
+        ASSERT_NE(alert, std::string::npos);
+        const std::size_t start = script.rfind(',', alert);
+        script.erase(start, alert + std::strlen(":_torvak_alert") - start);
+        std::ofstream(path) << script;
+    };
+    const Case cases[] = {
+        {"no-wasm", remove("torvak.wasm"), nullptr, "could not load its program (torvak.wasm)"},
+        {"no-js", remove("torvak.js"), nullptr, "could not load its program (torvak.js)"},
+        {"damaged-wasm", halve, nullptr, "(torvak.wasm) is damaged"},
+        {"strict-policy", [](const std::string&) {}, STRICT_POLICY, "'wasm-unsafe-eval'"},
+        {"old-js", oldProgram, nullptr, "from two versions of TORVAK"},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        const std::string folder = KeptDirectory() + "/page-" + failure.name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(WebDirectory(), folder);
+        failure.spoil(folder);
+        session.emplace(folder, "index.html", VIEW_WIDTH, VIEW_HEIGHT);
+        ASSERT_TRUE(session->Started()) << session->LastError();
+        if (failure.policy) {
+            ASSERT_TRUE(session->AddHeader("Content-Security-Policy", failure.policy));
+        }
+        ASSERT_TRUE(session->Open()) << session->LastError();
+        std::string said;
+        for (auto end = Clock::now() + LOAD_DEADLINE; Clock::now() < end;) {
+            said = session->Evaluate(
+                "document.getElementById('status').classList.contains('failed') ? "
+                "document.getElementById('status').textContent : ''");
+            if (said.size() > 2) break;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        EXPECT_NE(said.find(failure.said), std::string::npos) << "the page said " << said;
+        std::filesystem::remove_all(folder);
+    }
+    session.emplace(WebDirectory(), "index.html", VIEW_WIDTH, VIEW_HEIGHT);
+    ASSERT_TRUE(session->Started()) << session->LastError();
+    ASSERT_TRUE(session->AddHeader("Content-Security-Policy", GIVEN_POLICY));
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    EXPECT_TRUE(WaitForTitle()) << "under the README's policy" << Evidence(lastLook.picture);
+    for (const std::string& line : session->ConsoleLines()) {
+        EXPECT_EQ(line.find("Content Security Policy"), std::string::npos) << line;
     }
 }
 
