@@ -101,9 +101,8 @@ void WaitForFrameSlot()
 {
     const auto now = static_cast<std::int64_t>(emscripten_get_now() * TICKS_PER_MILLISECOND);
     const std::int64_t deadline = pacing::NextDeadline(slots, now);
-    if (deadline > now) {
-        page::WaitForFrameBefore(static_cast<double>(deadline) / TICKS_PER_MILLISECOND);
-    }
+    // Told even when it has come: the sleep after the flip goes by the slot.
+    page::WaitForFrameBefore(static_cast<double>(deadline) / TICKS_PER_MILLISECOND);
 }
 }  // namespace
 

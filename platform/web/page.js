@@ -15,13 +15,14 @@ mergeInto(LibraryManager.library, {
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
 
-        MISSED_FRAME: 1.5,
-        REFRESH_LEARNING: 0.1,
+        GAPS_KEPT: 8,
 
         canvas: null,
         context: null,
         refresh: 1000 / 60,
         lastFrame: -Infinity,
+        // The slot of the game's next frame, as the last flip gave it; once taken, none.
+        nextSlot: Infinity,
         drawn: false,
         events: [],
         // The keys held, by KeyboardEvent.code, each with the .key it was pressed with.
@@ -183,8 +184,8 @@ mergeInto(LibraryManager.library, {
                 function (pad) { return pad && pad.mapping === 'standard'; }) : [];
         },
         // The first animation frame at or after `time`, or at once when the last one was. The
-        // refresh interval is learnt from the frames seen; a gap of more than half again the
-        // interval is a missed frame, not a slower screen.
+        // refresh interval is the shortest gap of the last few frames: a missed frame is a longer
+        // gap, not a slower screen, and a screen of 30 or 50 a second shows its own.
         waitForFrame: function (time) {
             // Through handleSleep even at once, which is how Asyncify finishes a rewind here.
             return Asyncify.handleSleep(function (wakeUp) {
@@ -193,11 +194,7 @@ mergeInto(LibraryManager.library, {
                     return;
                 }
                 function onFrame(frameTime) {
-                    var gap = frameTime - TORVAK.lastFrame;
-                    if (gap > 0 && gap < TORVAK.refresh * TORVAK.MISSED_FRAME) {
-                        TORVAK.refresh += (gap - TORVAK.refresh) * TORVAK.REFRESH_LEARNING;
-                    }
-                    TORVAK.lastFrame = frameTime;
+                    TORVAK.noteFrame(frameTime);
                     if (frameTime >= time) {
                         wakeUp(frameTime);
                     } else {
@@ -206,6 +203,16 @@ mergeInto(LibraryManager.library, {
                 }
                 requestAnimationFrame(onFrame);
             });
+        },
+        gaps: [],
+        noteFrame: function (frameTime) {
+            var gap = frameTime - TORVAK.lastFrame;
+            if (gap > 0 && gap < Infinity) {
+                TORVAK.gaps.push(gap);
+                if (TORVAK.gaps.length > TORVAK.GAPS_KEPT) TORVAK.gaps.shift();
+                TORVAK.refresh = Math.min.apply(null, TORVAK.gaps);
+            }
+            TORVAK.lastFrame = frameTime;
         },
         crcTable: null,
         crc32: function (bytes) {
@@ -384,13 +391,19 @@ mergeInto(LibraryManager.library, {
     // it draws then is in that frame's picture.
     torvak_wait_for_frame_at__deps: ['$TORVAK'],
     torvak_wait_for_frame_at: function (time) {
-        return TORVAK.waitForFrame(time);
+        // After a flip, the game's next frame runs in the animation frame nearest its slot: in
+        // this same one where the screen refreshes slower than 60 a second, so that the game
+        // keeps 60 a second whatever the refresh.
+        var slot = TORVAK.nextSlot;
+        TORVAK.nextSlot = Infinity;
+        return TORVAK.waitForFrame(Math.min(time, slot - TORVAK.refresh / 2));
     },
 
     // The flip: the slot's frame is the animation frame nearest the slot's time; the flip goes on
     // at the frame before it (at once when that has come), and the sleep after it at the slot's.
     torvak_wait_for_frame_before__deps: ['$TORVAK'],
     torvak_wait_for_frame_before: function (slot) {
+        TORVAK.nextSlot = slot;
         return TORVAK.waitForFrame(slot - TORVAK.refresh * 1.5);
     },
 

@@ -30,6 +30,7 @@ using screen::Rgb;
 constexpr int VIEW_WIDTH = 640;
 constexpr int VIEW_HEIGHT = 480;
 constexpr int FRAME_RATE_READINGS = 3;
+constexpr int REFRESH_READINGS = 2;
 constexpr milliseconds LOAD_DEADLINE{10000};
 constexpr milliseconds FRAME_RATE_DEADLINE{6000};
 constexpr milliseconds FRAME_RATE_INTERVAL{1100};
@@ -179,11 +180,12 @@ TEST_F(WebPage, SetUpLinesReachTheConsoleInOrderAndThePageSaysItsKeys)
     EXPECT_EQ(session->ConsoleLines(), SETUP_LINES);
     // The page's line of keys: the host's own list and the page's full screen, nothing the
     // page lacks.
-    EXPECT_EQ(session->Evaluate("document.getElementById('keys').textContent"),
-              "\"Space: start a game on the title; fire in play \\u00b7 Left, Right: move \\u00b7 "
-              "Escape, F12: quit \\u00b7 Pause, P: pause; the same key goes on \\u00b7 Print Screen: "
-              "download the picture as a PNG \\u00b7 Gamepad: D-pad or left stick move, A or Start "
-              "is Space, Back quits. \\u00b7 F or a double click: full screen\"");
+    EXPECT_EQ(
+        session->Evaluate("document.getElementById('keys').textContent"),
+        "\"Space: start a game on the title; fire in play \\u00b7 Left, Right: move \\u00b7 "
+        "Escape, F12: quit \\u00b7 Pause, P: pause; the same key goes on \\u00b7 Print Screen: "
+        "download the picture as a PNG \\u00b7 Gamepad: D-pad or left stick move, A or Start "
+        "is Space, Back quits. \\u00b7 F or a double click: full screen\"");
     EXPECT_EQ(session->Evaluate("document.title"), "\"TORVAK\"");
 }
 
@@ -215,6 +217,38 @@ TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
         ASSERT_TRUE(rate) << Evidence(look.picture);
         EXPECT_GE(*rate, MIN_FRAME_RATE) << Evidence(look.picture);
         EXPECT_LE(*rate, MAX_FRAME_RATE) << Evidence(look.picture);
+    }
+}
+
+// Animation frames at a screen's refresh, from timers: the browser's own are 60 a second here.
+std::string RefreshAt(int hertz)
+{
+    return "(function () { var period = 1000 / " + std::to_string(hertz) +
+           "; window.requestAnimationFrame = function (callback) {"
+           " var now = performance.now(); var next = (Math.floor(now / period) + 1) * period;"
+           " return setTimeout(function () { callback(next); }, next - now); }; })();";
+}
+
+// The game keeps 60 frames a second whatever the screen's refresh: two in one animation frame
+// where the screen is slower, one in every few where it is faster.
+TEST_F(WebPage, SixtyGameFramesASecondAtEveryRefresh)
+{
+    for (int hertz : {30, 50, 120, 144, 240}) {
+        SCOPED_TRACE(std::to_string(hertz) + " Hz");
+        session.emplace(WebDirectory(), "index.html", VIEW_WIDTH, VIEW_HEIGHT);
+        ASSERT_TRUE(session->Started()) << session->LastError();
+        ASSERT_TRUE(session->RunBeforeLoad(RefreshAt(hertz)));
+        ASSERT_TRUE(session->Open()) << session->LastError();
+        ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+        // The first second's count may hold frames of the start; later ones are steady.
+        for (int reading = 0; reading < REFRESH_READINGS; ++reading) {
+            std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
+            Look look = session->TakeLook();
+            auto rate = screen::ParseFrameRateLine(FrameRateText(look.picture, stringsSheet));
+            ASSERT_TRUE(rate) << Evidence(look.picture);
+            EXPECT_GE(*rate, MIN_FRAME_RATE) << Evidence(look.picture);
+            EXPECT_LE(*rate, MAX_FRAME_RATE) << Evidence(look.picture);
+        }
     }
 }
 
