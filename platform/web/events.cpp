@@ -21,6 +21,7 @@ constexpr unsigned MINIMISED_WAIT_MILLISECONDS = 5;
 pausing::State windowState;
 // The keys held, by usage, as the key events the host took say.
 std::array<std::uint8_t, USAGE_COUNT> held = {};
+bool printScreenDown = false;
 
 void Tell(std::optional<WPARAM> activation)
 {
@@ -36,11 +37,13 @@ void TranslateKey(const page::Event& event)
     const bool pressed = event.pressed;
     const bool repeated = event.repeated;
     held[usage] = pressed ? 1 : 0;
-    // The host's own key: the game never sees it.
+    // The host's own key: the game never sees it. Browsers on Windows give only its release, so
+    // a release with no press before it takes the picture too.
     if (usage == keys::PRINT_SCREEN_USAGE) {
-        if (pressed && !repeated) {
+        if ((pressed && !repeated) || (!pressed && !printScreenDown)) {
             web_host::WantScreenshot();
         }
+        printScreenDown = pressed;
         return;
     }
     const int virtualKey = keys::VirtualKeyForUsage(usage);
@@ -88,6 +91,7 @@ void StartEvents()
 {
     windowState = {};
     held = {};
+    printScreenDown = false;
 }
 }  // namespace web_host
 

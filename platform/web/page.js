@@ -4,7 +4,8 @@
 mergeInto(LibraryManager.library, {
     $TORVAK: {
         // Keys whose browser default would scroll, move the focus or open tools.
-        KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Tab',
+        // Tab is left to the browser, so the keyboard's focus can leave the page.
+        KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown',
                          'Backspace', 'Enter', 'F12', 'PrintScreen'],
         // The touch controls' elements and the keys they give, as the keyboard would; a tap on
         // the picture is Space, which starts a game and fires.
@@ -51,7 +52,11 @@ mergeInto(LibraryManager.library, {
             // Released as it was pressed, whatever Shift or the layout did meanwhile.
             var key = pressed ? event.key : TORVAK.held[event.code] || event.key;
             if (TORVAK.KEPT_FROM_PAGE.indexOf(event.code) >= 0) event.preventDefault();
-            if (pressed && event.code === 'KeyF' && !event.repeat) TORVAK.toggleFullScreen();
+            // F as printed on the key, alone: Ctrl+F and the like stay the browser's.
+            if (pressed && !event.repeat && (event.key === 'f' || event.key === 'F') &&
+                !event.ctrlKey && !event.altKey && !event.metaKey) {
+                TORVAK.toggleFullScreen();
+            }
             if (pressed) {
                 TORVAK.held[event.code] = key;
             } else {

@@ -5,7 +5,7 @@ input and answering each with "ok" and its lines, or with "error WHY".
 
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
-Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS |
+Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS [KEY [MODIFIERS]] |
 touch ID X Y | untouch ID | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
 cpu | console | alerts | eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
 (newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
@@ -34,7 +34,7 @@ KEYS = {
     'Space': (' ', 32), 'ArrowLeft': ('ArrowLeft', 37), 'ArrowRight': ('ArrowRight', 39),
     'ArrowUp': ('ArrowUp', 38), 'ArrowDown': ('ArrowDown', 40), 'Escape': ('Escape', 27),
     'F12': ('F12', 123), 'PrintScreen': ('PrintScreen', 44), 'KeyF': ('f', 70), 'KeyP': ('p', 80),
-    'Enter': ('Enter', 13),
+    'Enter': ('Enter', 13), 'Tab': ('Tab', 9),
 }
 LOAD_DEADLINE = 30
 
@@ -200,10 +200,12 @@ def Run(browser, address, words):
             'type': 'keyDown' if words[1] == 'down' else 'keyUp', 'code': words[2], 'key': key,
             'windowsVirtualKeyCode': code, 'nativeVirtualKeyCode': code})
         return [sent]
+    # A key by its place, with another layout's letter and held modifiers where given.
     if do == 'tap':
-        key, code = KEYS[words[1]]
-        keys = {'code': words[1], 'key': key, 'windowsVirtualKeyCode': code,
-                'nativeVirtualKeyCode': code}
+        key, code = KEYS.get(words[1], ('', 0))
+        keys = {'code': words[1], 'key': words[3] if len(words) > 3 else key,
+                'windowsVirtualKeyCode': code, 'nativeVirtualKeyCode': code,
+                'modifiers': int(words[4]) if len(words) > 4 else 0}
         browser.Send('Input.dispatchKeyEvent', dict(keys, type='keyDown'))
         time.sleep(int(words[2]) / 1000)
         browser.Send('Input.dispatchKeyEvent', dict(keys, type='keyUp'))

@@ -230,6 +230,15 @@ bool Session::Tap(const std::string& code, runs::milliseconds held)
     return Ask("tap " + code + " " + std::to_string(held.count()), 0).has_value();
 }
 
+bool Session::Tap(const std::string& code, runs::milliseconds held, const std::string& key,
+                  int modifiers)
+{
+    return Ask("tap " + code + " " + std::to_string(held.count()) + " " + key + " " +
+                   std::to_string(modifiers),
+               0)
+        .has_value();
+}
+
 bool Session::Resize(int width, int height)
 {
     return Ask("resize " + std::to_string(width) + " " + std::to_string(height), 0).has_value();

@@ -45,6 +45,10 @@ public:
     std::optional<runs::Clock::time_point> Key(const std::string& code, bool down);
     // Down, and up again after `held` as the driver keeps the time.
     bool Tap(const std::string& code, runs::milliseconds held);
+    // The same with the KeyboardEvent.key a layout prints on that key, and the protocol's
+    // modifier bits held (Alt 1, Ctrl 2, Meta 4, Shift 8).
+    bool Tap(const std::string& code, runs::milliseconds held, const std::string& key,
+             int modifiers);
     bool Resize(int width, int height);
     // A screen of width x height CSS pixels at `ratio` device pixels each; `kind` is "" (a
     // desktop), "mobile" (a phone's viewport) or "touch" (a phone's, with a touch screen).

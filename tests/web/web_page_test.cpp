@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/pausing.h"
 #include "tests/support/play_screen.h"
 #include "tests/web/browser_session.h"
 
@@ -36,6 +37,7 @@ constexpr milliseconds FRAME_RATE_DEADLINE{6000};
 constexpr milliseconds FRAME_RATE_INTERVAL{1100};
 constexpr milliseconds END_DEADLINE{3000};
 constexpr milliseconds DOWNLOAD_DEADLINE{5000};
+constexpr milliseconds NEXT_SECOND{1100};
 constexpr milliseconds KEY_TAP{30};
 constexpr int START_TAPS = 5;
 constexpr milliseconds START_TAP_WAIT{1000};
@@ -388,11 +390,45 @@ TEST_F(WebPage, ScrollingKeysStayWithTheGame)
     session->Evaluate(
         "window.kept = []; window.addEventListener('keydown', "
         "e => window.kept.push(e.code + ':' + e.defaultPrevented))");
-    for (const char* code : {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Space"}) {
+    for (const char* code : {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Space", "Tab"}) {
         session->Tap(code, KEY_TAP);
     }
+    // Tab stays the browser's: the keyboard's focus can leave the page.
     EXPECT_EQ(session->Evaluate("window.kept.join(' ')"),
-              "\"ArrowLeft:true ArrowRight:true ArrowUp:true ArrowDown:true Space:true\"");
+              "\"ArrowLeft:true ArrowRight:true ArrowUp:true ArrowDown:true Space:true "
+              "Tab:false\"");
+}
+
+// F and P are the letters printed on the keys (here a Dvorak layout's, where F sits at KeyY and
+// P at KeyR), F alone: Ctrl+F stays the browser's find.
+TEST_F(WebPage, KeysAreTheLettersOnThemAndFIsAlone)
+{
+    constexpr int CTRL = 2;
+    constexpr auto DIM = [](std::uint8_t channel) {
+        return static_cast<std::uint8_t>(channel * pausing::DIM_NUMERATOR /
+                                         pausing::DIM_DENOMINATOR);
+    };
+    constexpr Rgb DIMMED_FILL{DIM(TITLE_FILL.red), DIM(TITLE_FILL.green), DIM(TITLE_FILL.blue)};
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto fullScreen = [&] { return session->Evaluate("document.fullscreenElement !== null"); };
+    ASSERT_TRUE(session->Tap("KeyF", KEY_TAP, "f", CTRL));
+    std::this_thread::sleep_for(STILL_GAP);
+    EXPECT_EQ(fullScreen(), "false") << "Ctrl+F";
+    ASSERT_TRUE(session->Tap("KeyY", KEY_TAP, "f", 0));
+    auto end = Clock::now() + END_DEADLINE;
+    while (fullScreen() != "true" && Clock::now() < end) std::this_thread::sleep_for(STILL_GAP);
+    EXPECT_EQ(fullScreen(), "true") << "the key that prints F";
+    ASSERT_TRUE(session->Tap("KeyY", KEY_TAP, "f", 0));
+    ASSERT_TRUE(session->Tap("KeyR", KEY_TAP, "p", 0));
+    auto dimmed = LookUntil(
+        [&](const Image& p) {
+            return screen::Near(p.At(DIM_PROBE_X, DIM_PROBE_Y), DIMMED_FILL, COLOUR_TOLERANCE);
+        },
+        END_DEADLINE);
+    EXPECT_TRUE(dimmed) << "the key that prints P pauses" << Evidence(lastLook.picture);
+    ASSERT_TRUE(session->Tap("KeyR", KEY_TAP, "p", 0));
+    EXPECT_TRUE(WaitForTitle()) << "and goes on" << Evidence(lastLook.picture);
 }
 
 TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
@@ -428,6 +464,18 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
                 !screen::Near(picture->At(x, y), title->picture.At(x, y), COLOUR_TOLERANCE))
                 ++unlike;
     EXPECT_EQ(unlike, 0) << "the saved picture is what the page showed" << Evidence(*picture);
+    // Browsers on Windows give Print Screen's release alone: that takes a picture too (a second
+    // later, so that its name, by the second, is another).
+    std::this_thread::sleep_for(NEXT_SECOND);
+    ASSERT_TRUE(session->Key("PrintScreen", false));
+    int pictures = 0;
+    for (auto end = Clock::now() + DOWNLOAD_DEADLINE; pictures < 2 && Clock::now() < end;) {
+        std::this_thread::sleep_for(milliseconds(50));
+        pictures = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(downloads.Path()))
+            pictures += entry.path().extension() == ".png";
+    }
+    EXPECT_EQ(pictures, 2) << "a release alone";
 }
 
 // Enemies come down a pixel a frame: while another tab is in front the first one stays where it
