@@ -1,7 +1,5 @@
 // The browser host's events: the page's keys, its being shown or hidden, the pointer and
 // resizes, turned into the messages and key states the game reads, and the pause key.
-#include <emscripten.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,7 +14,6 @@
 
 namespace {
 constexpr int USAGE_COUNT = 256;
-constexpr unsigned MINIMISED_WAIT_MILLISECONDS = 5;
 
 pausing::State windowState;
 // The keys held, by usage, as the key events the host took say.
@@ -111,7 +108,7 @@ void PumpEvents()
         if (windowState.paused) {
             web_host::ShowPausedPicture();
         }
-        emscripten_sleep(MINIMISED_WAIT_MILLISECONDS);
+        page::WaitForEvent();
     }
 }
 

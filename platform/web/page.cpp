@@ -18,6 +18,7 @@ void torvak_show_rect(const std::uint32_t* pixels, int width, int height, int x,
                       int rectWidth, int rectHeight);
 double torvak_wait_for_frame_at(double time);
 double torvak_wait_for_frame_before(double slot);
+void torvak_wait_for_event();
 void torvak_write_debug(const char* text);
 void torvak_alert(const char* caption, const char* text);
 void torvak_offer_picture(const char* name, const BYTE* pixels, int width, int height, int pitch,
@@ -116,6 +117,11 @@ void WaitForFrameAt(double time)
 void WaitForFrameBefore(double slot)
 {
     torvak_wait_for_frame_before(slot);
+}
+
+void WaitForEvent()
+{
+    torvak_wait_for_event();
 }
 
 void WriteDebugText(const char* text)

@@ -57,6 +57,9 @@ void WaitForFrameAt(double time);
 // PresentPicture's wait: the program goes on at the animation frame before the one nearest
 // `slot`, at once when that has come, so that the sleep after the flip ends on the slot's frame.
 void WaitForFrameBefore(double slot);
+// PumpEvents, while the game waits (paused or hidden): the browser runs until the page has an
+// event for the host, or, with a pad connected, until the next animation frame.
+void WaitForEvent();
 // WriteDebugText: complete lines go to the browser's console as they end.
 void WriteDebugText(const char* text);
 // ShowMessageBox: the page's alert, which blocks until closed.

@@ -45,6 +45,14 @@ mergeInto(LibraryManager.library, {
         push: function (kind, bits, code, key) {
             TORVAK.events.push({packed: (kind << TORVAK.KIND_SHIFT) | bits, code: code || '',
                 key: key || ''});
+            TORVAK.wakeWaiter();
+        },
+        // The program waiting for the page's next event, if it is.
+        waiter: null,
+        wakeWaiter: function () {
+            var wakeUp = TORVAK.waiter;
+            TORVAK.waiter = null;
+            if (wakeUp) wakeUp();
         },
         // The host reads the key from its code and key (keys.cpp holds the table).
         onKey: function (event) {
@@ -120,12 +128,22 @@ mergeInto(LibraryManager.library, {
             });
             TORVAK.held = {};
         },
+        // Where the browser has no full screen (an iPhone's), F and the double click do nothing.
         toggleFullScreen: function () {
-            if (document.fullscreenElement) {
+            if (document.fullscreenElement && document.exitFullscreen) {
                 document.exitFullscreen();
             } else if (document.documentElement.requestFullscreen) {
                 document.documentElement.requestFullscreen().catch(function () {});
             }
+        },
+        // The screen stays on while the game is in front, where the browser can keep it on; the
+        // browser lets the lock go when the page hides, so it is asked for again when shown.
+        wakeLock: null,
+        keepAwake: function () {
+            if (!navigator.wakeLock || document.hidden) return;
+            navigator.wakeLock.request('screen').then(function (lock) {
+                TORVAK.wakeLock = lock;
+            }, function () {});
         },
         // The page's own box, which the canvas never widens (it is placed fixed, inside it);
         // innerWidth would grow with anything wider than a phone's screen.
@@ -244,6 +262,41 @@ mergeInto(LibraryManager.library, {
             view.setUint32(8 + data.length, TORVAK.crc32(out.subarray(4, 8 + data.length)));
             return out;
         },
+        // A zlib stream of `bytes` in stored (uncompressed) deflate blocks, where the browser has
+        // no CompressionStream: a larger PNG, but a whole one.
+        STORED_BLOCK: 65535,
+        storedZlib: function (bytes) {
+            var blocks = Math.max(1, Math.ceil(bytes.length / TORVAK.STORED_BLOCK));
+            var out = new Uint8Array(2 + blocks * 5 + bytes.length + 4);
+            out[0] = 0x78;
+            out[1] = 0x01;
+            var at = 2;
+            var a = 1, b = 0;
+            for (var i = 0; i < bytes.length; ++i) {
+                a = (a + bytes[i]) % 65521;
+                b = (b + a) % 65521;
+            }
+            for (var block = 0; block < blocks; ++block) {
+                var start = block * TORVAK.STORED_BLOCK;
+                var length = Math.min(TORVAK.STORED_BLOCK, bytes.length - start);
+                out[at] = block === blocks - 1 ? 1 : 0;
+                out[at + 1] = length & 0xFF;
+                out[at + 2] = length >> 8;
+                out[at + 3] = ~length & 0xFF;
+                out[at + 4] = (~length >> 8) & 0xFF;
+                out.set(bytes.subarray(start, start + length), at + 5);
+                at += 5 + length;
+            }
+            new DataView(out.buffer).setUint32(at, ((b << 16) | a) >>> 0);
+            return out;
+        },
+        deflate: function (rows) {
+            if (typeof CompressionStream !== 'function') {
+                return Promise.resolve(TORVAK.storedZlib(rows).buffer);
+            }
+            var stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+            return new Response(stream).arrayBuffer();
+        },
         // An 8-bit indexed PNG of the picture, compressed by the browser's own deflate.
         writePng: function (rows, width, height, colours) {
             var header = new Uint8Array(13);
@@ -252,8 +305,7 @@ mergeInto(LibraryManager.library, {
             view.setUint32(4, height);
             header[8] = 8;  // bits per index
             header[9] = 3;  // indexed colour
-            var stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
-            return new Response(stream).arrayBuffer().then(function (deflated) {
+            return TORVAK.deflate(rows).then(function (deflated) {
                 var signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
                 return new Blob([signature, TORVAK.chunk('IHDR', header),
                     TORVAK.chunk('PLTE', colours), TORVAK.chunk('IDAT', new Uint8Array(deflated)),
@@ -290,8 +342,10 @@ mergeInto(LibraryManager.library, {
         TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
         TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
         TORVAK.watchRatio();
+        TORVAK.keepAwake();
         TORVAK.listen(document, 'visibilitychange', function () {
             if (document.hidden) TORVAK.releaseTouches();
+            if (!document.hidden) TORVAK.keepAwake();
             TORVAK.push(TORVAK.EVENT_SHOWN, document.hidden ? 0 : TORVAK.PRESSED);
         });
         if (document.hidden) TORVAK.push(TORVAK.EVENT_SHOWN, 0);
@@ -310,7 +364,24 @@ mergeInto(LibraryManager.library, {
         });
         TORVAK.listeners = [];
         TORVAK.canvas.style.cursor = '';
+        if (TORVAK.wakeLock) TORVAK.wakeLock.release();
+        TORVAK.wakeLock = null;
         document.body.classList.remove('touch');
+    },
+
+    // A paused or hidden game: the program sleeps until the page has an event for it; with a
+    // pad connected, which gives none, until the next animation frame at the latest (a hidden
+    // page has none, so it sleeps until shown).
+    torvak_wait_for_event__deps: ['$TORVAK'],
+    torvak_wait_for_event: function () {
+        return Asyncify.handleSleep(function (wakeUp) {
+            if (TORVAK.events.length) {
+                wakeUp();
+                return;
+            }
+            TORVAK.waiter = wakeUp;
+            if (TORVAK.pads().length) requestAnimationFrame(TORVAK.wakeWaiter);
+        });
     },
 
     torvak_next_event__deps: ['$TORVAK'],
