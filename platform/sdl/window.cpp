@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/host/start_options.h"
 #include "platform/sdl/desktop_identity.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
@@ -167,6 +168,9 @@ void EnterPendingFullScreen()
 }  // namespace sdl_host
 
 namespace platform {
+const HostAbilities HOST_ABILITIES = {true, true,
+                                      "save the picture as a PNG in your pictures folder", true};
+
 void StartInWindow()
 {
     startWindowed = true;
