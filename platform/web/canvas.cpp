@@ -52,10 +52,7 @@ screenshot::WriteResult OfferDownload(const std::string& name, const platform::P
 
 void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm localTime{};
-    localtime_r(&now, &localTime);
-    screenshot::SaveIn({}, localTime, picture, palette, OfferDownload);
+    screenshot::SaveAt({}, std::time(nullptr), picture, palette, OfferDownload);
 }
 
 // A new picture size: the canvas takes it, and the next frame is drawn whole.
@@ -114,8 +111,9 @@ void PlaceCanvas()
     const layout::Place place =
         layout::PlacePicture(std::max(1, page::ViewWidth()), std::max(1, page::ViewHeight()),
                              canvas.width, canvas.height);
-    page::PlaceCanvas(place.x, place.y, place.width, place.height,
-                      place.width % canvas.width == 0 && place.width >= canvas.width);
+    page::PlaceCanvas(
+        place.x, place.y, place.width, place.height,
+        layout::WholeScale(place.width, place.height, canvas.width, canvas.height) > 0);
 }
 
 void WantScreenshot()
