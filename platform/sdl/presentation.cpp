@@ -12,6 +12,7 @@
 #include "platform/host/host.h"
 #include "platform/host/layout.h"
 #include "platform/host/pacing.h"
+#include "platform/host/paused_picture.h"
 #include "platform/host/pausing.h"
 #include "platform/host/picture.h"
 #include "platform/linux/screenshot_file.h"
@@ -55,17 +56,8 @@ struct Screen {
 };
 Screen screen;
 
-// The picture last shown, copied when the pause begins: the game's own buffer may go before the
-// window does, and drawing replaces the view's copy.
-struct PausedPicture {
-    std::vector<BYTE> pixels;
-    int width = 0;
-    int height = 0;
-    std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> palette = {};
-    bool kept = false;
-    bool shown = false;
-};
-PausedPicture paused;
+// The dimmed picture that stands while paused.
+paused_picture::Kept paused;
 
 pacing::Slots slots = {sdl_host::NANOSECONDS_PER_SECOND};
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
@@ -286,22 +278,6 @@ void Show(const platform::Picture& picture, const PALETTEENTRY* palette)
     ShowDrawnPicture();
 }
 
-// The view holds the last picture drawn; nothing was drawn before the first frame.
-bool KeepPausedPicture()
-{
-    const platform::PictureView& view = screen.view;
-    if (view.drawn.empty()) {
-        return false;
-    }
-    paused.pixels = view.drawn;
-    paused.width = view.pictureWidth;
-    paused.height = view.pictureHeight;
-    paused.palette = pausing::DimPalette(view.drawnPalette.data());
-    paused.kept = true;
-    paused.shown = false;
-    return true;
-}
-
 void WaitForFrameSlot()
 {
     const std::int64_t deadline = pacing::NextDeadline(slots, sdl_host::MonotonicNanoseconds());
@@ -316,29 +292,27 @@ namespace sdl_host {
 void RepaintWhole()
 {
     screen.repaintWhole = true;
-    paused.shown = false;
+    paused_picture::NoteLost(paused);
 }
 
 void ForgetShownPicture()
 {
     screen.repaintWhole = true;
     platform::ForgetDrawnPicture(screen.view);
-    paused.shown = false;
+    paused_picture::NoteLost(paused);
 }
 
 void NoteSizeChanged()
 {
     screen.sizeChanged = true;
-    paused.shown = false;
+    paused_picture::NoteLost(paused);
 }
 
 void ShowPausedPicture()
 {
-    if ((!paused.kept && !KeepPausedPicture()) || paused.shown) {
-        return;
+    if (const auto picture = paused_picture::ToShow(paused, screen.view)) {
+        Show(*picture, paused.palette.data());
     }
-    Show({paused.pixels.data(), paused.width, paused.height, paused.width}, paused.palette.data());
-    paused.shown = true;
 }
 
 void WantScreenshot()
@@ -360,7 +334,7 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
 {
     const platform::Picture picture = {pixels, width, height, pitch};
     // A frame runs only when the game is not paused: the next pause keeps this picture.
-    paused.kept = false;
+    paused_picture::NoteFrame(paused);
     // Shown first, then the wait: the flip returns on its slot, however long the window system
     // took to take the picture.
     Show(picture, palette);

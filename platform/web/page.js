@@ -3,22 +3,6 @@
 // download and the serif face's glyphs.
 mergeInto(LibraryManager.library, {
     $TORVAK: {
-        // KeyboardEvent.code to the key's USB HID usage, for the keys the game knows.
-        USAGES: (function () {
-            var usages = {
-                Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, PrintScreen: 70, Pause: 72,
-                ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumpadEnter: 88,
-                ControlLeft: 224, ShiftLeft: 225, AltLeft: 226,
-                ControlRight: 228, ShiftRight: 229, AltRight: 230,
-            };
-            for (var letter = 0; letter < 26; ++letter) {
-                usages['Key' + String.fromCharCode(65 + letter)] = 4 + letter;
-            }
-            for (var digit = 1; digit <= 9; ++digit) usages['Digit' + digit] = 29 + digit;
-            usages.Digit0 = 39;
-            for (var f = 1; f <= 12; ++f) usages['F' + f] = 57 + f;
-            return usages;
-        })(),
         // Keys whose browser default would scroll, move the focus or open tools.
         KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Tab',
                          'Backspace', 'Enter', 'F12', 'PrintScreen'],
@@ -35,7 +19,8 @@ mergeInto(LibraryManager.library, {
         lastFrame: -Infinity,
         drawn: false,
         events: [],
-        held: new Uint8Array(256),
+        // The keys held, by KeyboardEvent.code, each with the .key it was pressed with.
+        held: {},
         listeners: [],
         padsSeen: [],
         debugLine: '',
@@ -46,26 +31,32 @@ mergeInto(LibraryManager.library, {
             target.addEventListener(type, handler);
             TORVAK.listeners.push([target, type, handler]);
         },
-        push: function (kind, bits) {
-            TORVAK.events.push((kind << TORVAK.KIND_SHIFT) | bits);
+        push: function (kind, bits, code, key) {
+            TORVAK.events.push({packed: (kind << TORVAK.KIND_SHIFT) | bits, code: code || '',
+                key: key || ''});
         },
+        // The host reads the key from its code and key (keys.cpp holds the table).
         onKey: function (event) {
-            var usage = TORVAK.USAGES[event.code];
             var pressed = event.type === 'keydown';
+            // Released as it was pressed, whatever Shift or the layout did meanwhile.
+            var key = pressed ? event.key : TORVAK.held[event.code] || event.key;
             if (TORVAK.KEPT_FROM_PAGE.indexOf(event.code) >= 0) event.preventDefault();
             if (pressed && event.code === 'KeyF' && !event.repeat) TORVAK.toggleFullScreen();
-            if (usage === undefined) return;
-            TORVAK.held[usage] = pressed ? 1 : 0;
-            TORVAK.push(TORVAK.EVENT_KEY, usage | (pressed ? TORVAK.PRESSED : 0) |
-                (event.altKey ? TORVAK.ALT : 0) | (event.repeat ? TORVAK.REPEAT : 0));
+            if (pressed) {
+                TORVAK.held[event.code] = key;
+            } else {
+                delete TORVAK.held[event.code];
+            }
+            TORVAK.push(TORVAK.EVENT_KEY, (pressed ? TORVAK.PRESSED : 0) |
+                (event.altKey ? TORVAK.ALT : 0) | (event.repeat ? TORVAK.REPEAT : 0),
+                event.code, key);
         },
         // Keys held when the page loses the keyboard are never seen released.
         releaseKeys: function () {
-            for (var usage = 0; usage < 256; ++usage) {
-                if (!TORVAK.held[usage]) continue;
-                TORVAK.held[usage] = 0;
-                TORVAK.push(TORVAK.EVENT_KEY, usage);
-            }
+            Object.keys(TORVAK.held).forEach(function (code) {
+                TORVAK.push(TORVAK.EVENT_KEY, 0, code, TORVAK.held[code]);
+            });
+            TORVAK.held = {};
         },
         toggleFullScreen: function () {
             if (document.fullscreenElement) {
@@ -188,13 +179,12 @@ mergeInto(LibraryManager.library, {
     },
 
     torvak_next_event__deps: ['$TORVAK'],
-    torvak_next_event: function () {
-        return TORVAK.events.length ? TORVAK.events.shift() : -1;
-    },
-
-    torvak_key_held__deps: ['$TORVAK'],
-    torvak_key_held: function (usage) {
-        return TORVAK.held[usage];
+    torvak_next_event: function (code, key, capacity) {
+        if (!TORVAK.events.length) return -1;
+        var event = TORVAK.events.shift();
+        stringToUTF8(event.code, code, capacity);
+        stringToUTF8(event.key, key, capacity);
+        return event.packed;
     },
 
     torvak_view_width__deps: ['$TORVAK'],

@@ -15,9 +15,7 @@ constexpr const char* CLASS_NAME = "TORVAK";
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr UINT MINIMISED_WAIT_MILLISECONDS = 5;
-// WM_ACTIVATE's high word says minimised; a key message's bit 29 that Alt is held (the
-// stand-in's and the system's alike).
-constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
+// A key message's bit 29: Alt is held.
 constexpr LPARAM ALT_HELD = LPARAM{1} << 29;
 // A key message's bit 30: the key was already down (an auto-repeat).
 constexpr LPARAM WAS_DOWN = LPARAM{1} << 30;
@@ -28,7 +26,6 @@ HWND window = nullptr;
 int windowedWidth = 0;
 int windowedHeight = 0;
 bool fullScreen = false;
-bool minimised = false;
 bool pointerVisible = true;
 // A box of ours has the focus: the window must not minimise under it.
 bool boxShowing = false;
@@ -76,14 +73,8 @@ void ToggleFullScreen()
     InvalidateRect(window, nullptr, FALSE);
 }
 
-void QueueActivation(WPARAM state, bool nowMinimised)
-{
-    minimised = nowMinimised;
-    win32_host::QueueMessage(WM_ACTIVATE, state | (nowMinimised ? MINIMISED_FLAG : 0), 0);
-}
-
-// Print Screen and Alt+Enter are the host's; every other key goes to the game with its own
-// virtual key, which is what the game's codes are. Windows sends only the release of Print
+// Print Screen and Alt+Enter are the host's; every other key goes to the stand-in's side with its
+// own virtual key, which is what the game's codes are. Windows sends only the release of Print
 // Screen to a window.
 LRESULT TranslateKey(UINT message, WPARAM virtualKey, LPARAM flags)
 {
@@ -102,16 +93,16 @@ LRESULT TranslateKey(UINT message, WPARAM virtualKey, LPARAM flags)
         }
         return 0;
     }
-    win32_host::QueueMessage(message, virtualKey, altHeld ? ALT_HELD : 0);
+    win32_host::QueueKey(message, virtualKey, altHeld, (flags & WAS_DOWN) != 0);
     return 0;
 }
 
 void TranslateSize(WPARAM kind)
 {
     if (kind == SIZE_MINIMIZED) {
-        QueueActivation(WA_INACTIVE, true);
-    } else if (minimised) {
-        QueueActivation(WA_ACTIVE, false);
+        win32_host::NoteMinimised();
+    } else {
+        win32_host::NoteRestored();
     }
 }
 
@@ -140,12 +131,10 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             TranslateSize(wParam);
             return 0;
         case WM_SETFOCUS:
-            QueueActivation(WA_ACTIVE, false);
+            win32_host::NoteFocus(true);
             return 0;
         case WM_KILLFOCUS:
-            if (!minimised) {
-                QueueActivation(WA_INACTIVE, false);
-            }
+            win32_host::NoteFocus(false);
             return 0;
         case WM_ACTIVATEAPP:
             // Another program took the focus: full screen gives way, and the game pauses.
@@ -226,7 +215,6 @@ bool OpenWindow(const char* title, int width, int height, bool windowed)
     windowedWidth = width;
     windowedHeight = height;
     fullScreen = !windowed;
-    minimised = false;
     const RECT place = WindowRect(fullScreen);
     window = CreateWindowExA(0, CLASS_NAME, title, fullScreen ? FULL_SCREEN_STYLE : WINDOWED_STYLE,
                              place.left, place.top, place.right - place.left,
@@ -259,13 +247,14 @@ void CloseWindow()
     DestroyWindow(closing);
 }
 
-void PumpEvents()
+void PumpEvents(bool gameWaits)
 {
     if (window == nullptr) {
         return;
     }
-    // A minimised game has nothing to draw: waiting here keeps it from holding a core busy.
-    if (minimised) {
+    // A minimised or paused game has nothing to draw: waiting here keeps it from holding a core
+    // busy.
+    if (gameWaits) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, MINIMISED_WAIT_MILLISECONDS, QS_ALLINPUT);
     }
     MSG message;
@@ -294,7 +283,7 @@ void ShowMessageBox(const char* caption, const char* text)
     boxShowing = false;
 }
 
-void ShowText(const char* caption, const char* text)
+void ShowText(const char* console, const char* lines, bool refusal)
 {
     // A program of the window subsystem has no console: started from a shortcut there is nobody
     // to read standard output, and cmd.exe does not wait for it, so its prompt would run into the
@@ -304,9 +293,9 @@ void ShowText(const char* caption, const char* text)
                                                                            : GetFileType(output);
     if (kind == FILE_TYPE_DISK || kind == FILE_TYPE_PIPE) {
         DWORD written = 0;
-        WriteFile(output, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        WriteFile(output, console, static_cast<DWORD>(std::strlen(console)), &written, nullptr);
         return;
     }
-    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(nullptr, lines, CLASS_NAME, MB_OK | (refusal ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 }  // namespace win32_host
