@@ -282,9 +282,15 @@ void PumpEvents(bool gameWaits)
     }
 }
 
+bool InFront()
+{
+    return window != nullptr && GetForegroundWindow() == window;
+}
+
+// The system's key state is the whole desktop's: a key held in another program is no key of ours.
 bool IsKeyDown(int virtualKey)
 {
-    return window != nullptr && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+    return InFront() && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
 void ShowPointer(bool visible)
