@@ -6,6 +6,11 @@ mergeInto(LibraryManager.library, {
         // Keys whose browser default would scroll, move the focus or open tools.
         KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Tab',
                          'Backspace', 'Enter', 'F12', 'PrintScreen'],
+        // The touch controls' elements and the keys they give, as the keyboard would; a tap on
+        // the picture is Space, which starts a game and fires.
+        TOUCH_KEYS: {'torvak-left': ['ArrowLeft', 'ArrowLeft'],
+                     'torvak-right': ['ArrowRight', 'ArrowRight'], 'torvak-fire': ['Space', ' '],
+                     'torvak': ['Space', ' ']},
         EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
@@ -27,8 +32,12 @@ mergeInto(LibraryManager.library, {
         image: null,
         glyphCanvas: null,
 
-        listen: function (target, type, handler) {
-            target.addEventListener(type, handler);
+        // How many fingers hold each key (by code), and the key each finger holds (by touch id).
+        touchHeld: {},
+        fingers: {},
+
+        listen: function (target, type, handler, options) {
+            target.addEventListener(type, handler, options);
             TORVAK.listeners.push([target, type, handler]);
         },
         push: function (kind, bits, code, key) {
@@ -50,6 +59,53 @@ mergeInto(LibraryManager.library, {
             TORVAK.push(TORVAK.EVENT_KEY, (pressed ? TORVAK.PRESSED : 0) |
                 (event.altKey ? TORVAK.ALT : 0) | (event.repeat ? TORVAK.REPEAT : 0),
                 event.code, key);
+        },
+        isTouchScreen: function () {
+            return navigator.maxTouchPoints > 0 ||
+                (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+        },
+        touchKeyAt: function (x, y) {
+            for (var element = document.elementFromPoint(x, y); element;
+                 element = element.parentElement) {
+                var key = TORVAK.TOUCH_KEYS[element.id];
+                if (key) return key;
+            }
+            return null;
+        },
+        pressTouchKey: function (key) {
+            var code = key[0];
+            TORVAK.touchHeld[code] = (TORVAK.touchHeld[code] || 0) + 1;
+            if (TORVAK.touchHeld[code] === 1) TORVAK.push(TORVAK.EVENT_KEY, TORVAK.PRESSED, code, key[1]);
+        },
+        releaseTouchKey: function (key) {
+            var code = key[0];
+            if (--TORVAK.touchHeld[code] > 0) return;
+            delete TORVAK.touchHeld[code];
+            TORVAK.push(TORVAK.EVENT_KEY, 0, code, key[1]);
+        },
+        // Each finger holds the key under it; one sliding from control to control changes key.
+        onTouch: function (event) {
+            var ending = event.type === 'touchend' || event.type === 'touchcancel';
+            Array.prototype.forEach.call(event.changedTouches, function (touch) {
+                var before = TORVAK.fingers[touch.identifier] || null;
+                var now = ending ? null : TORVAK.touchKeyAt(touch.clientX, touch.clientY);
+                if (before === now) return;
+                if (before) TORVAK.releaseTouchKey(before);
+                if (now) TORVAK.pressTouchKey(now);
+                if (now) {
+                    TORVAK.fingers[touch.identifier] = now;
+                } else {
+                    delete TORVAK.fingers[touch.identifier];
+                }
+            });
+            // Neither scrolling, zooming nor the mouse events a browser makes of a tap.
+            if (event.cancelable) event.preventDefault();
+        },
+        releaseTouches: function () {
+            Object.keys(TORVAK.fingers).forEach(function (finger) {
+                TORVAK.releaseTouchKey(TORVAK.fingers[finger]);
+            });
+            TORVAK.fingers = {};
         },
         // Keys held when the page loses the keyboard are never seen released.
         releaseKeys: function () {
@@ -153,11 +209,19 @@ mergeInto(LibraryManager.library, {
         TORVAK.listen(window, 'keydown', TORVAK.onKey);
         TORVAK.listen(window, 'keyup', TORVAK.onKey);
         TORVAK.listen(window, 'blur', TORVAK.releaseKeys);
+        TORVAK.listen(window, 'blur', TORVAK.releaseTouches);
+        if (TORVAK.isTouchScreen()) {
+            document.body.classList.add('touch');
+            ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+                TORVAK.listen(document, type, TORVAK.onTouch, {passive: false});
+            });
+        }
         TORVAK.listen(canvas, 'mousedown', function () { canvas.focus(); });
         TORVAK.listen(canvas, 'dblclick', TORVAK.toggleFullScreen);
         TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
         TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
         TORVAK.listen(document, 'visibilitychange', function () {
+            if (document.hidden) TORVAK.releaseTouches();
             TORVAK.push(TORVAK.EVENT_SHOWN, document.hidden ? 0 : TORVAK.PRESSED);
         });
         if (document.hidden) TORVAK.push(TORVAK.EVENT_SHOWN, 0);
@@ -176,6 +240,7 @@ mergeInto(LibraryManager.library, {
         });
         TORVAK.listeners = [];
         TORVAK.canvas.style.cursor = '';
+        document.body.classList.remove('touch');
     },
 
     torvak_next_event__deps: ['$TORVAK'],
@@ -345,7 +410,7 @@ mergeInto(LibraryManager.library, {
         }
         var context = scratch.getContext('2d', {willReadFrequently: true});
         context.clearRect(0, 0, box, box);
-        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '"';
+        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '", serif';
         context.fillStyle = '#fff';
         context.fillText(text, origin, origin);
         var drawn = context.getImageData(0, 0, box, box).data;

@@ -31,7 +31,10 @@ void CloseWindow();
 // stand-in's side below; waits a few milliseconds first while the game waits (minimised or
 // paused).
 void PumpEvents(bool gameWaits);
-// host::IsKeyDown: the keyboard's own answer for a virtual key.
+// Whether the window is the foreground one: keys and pads are read only then.
+bool InFront();
+// host::IsKeyDown: the keyboard's own answer for a virtual key while the window is in front, else
+// false.
 bool IsKeyDown(int virtualKey);
 void ShowPointer(bool visible);
 // host::ShowMessageBox: the system's box over the window; the window does not minimise for it.

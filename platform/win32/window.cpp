@@ -26,6 +26,8 @@ HWND window = nullptr;
 int windowedWidth = 0;
 int windowedHeight = 0;
 bool fullScreen = false;
+// The display changed while the window was minimised: it is placed again when given back.
+bool placeWhenRestored = false;
 bool pointerVisible = true;
 // A box of ours has the focus: the window must not minimise under it.
 bool boxShowing = false;
@@ -57,11 +59,25 @@ RECT WindowRect(bool full)
     return {left, top, left + width, top + height};
 }
 
+// Never with activation: the window is placed in answer to the display, and the program that
+// just set its mode must keep the focus.
 void PlaceWindow(UINT flags)
 {
     const RECT place = WindowRect(fullScreen);
     SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, flags | SWP_NOZORDER | SWP_NOOWNERZORDER);
+                 place.bottom - place.top,
+                 flags | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
+
+// Another program changed the display: full screen covers the monitor again. A minimised window
+// is left alone until it is given back, as placing it would show it.
+void FollowDisplayChange()
+{
+    if (IsIconic(window)) {
+        placeWhenRestored = true;
+    } else if (fullScreen) {
+        PlaceWindow(0);
+    }
 }
 
 void ToggleFullScreen()
@@ -101,9 +117,13 @@ void TranslateSize(WPARAM kind)
 {
     if (kind == SIZE_MINIMIZED) {
         win32_host::NoteMinimised();
-    } else {
-        win32_host::NoteRestored();
+        return;
     }
+    if (placeWhenRestored && fullScreen) {
+        placeWhenRestored = false;
+        PlaceWindow(0);
+    }
+    win32_host::NoteRestored();
 }
 
 // The system's own handling of system keys would open the window menu on Alt and beep at
@@ -143,9 +163,7 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             }
             return 0;
         case WM_DISPLAYCHANGE:
-            if (fullScreen) {
-                PlaceWindow(0);
-            }
+            FollowDisplayChange();
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
@@ -215,6 +233,7 @@ bool OpenWindow(const char* title, int width, int height, bool windowed)
     windowedWidth = width;
     windowedHeight = height;
     fullScreen = !windowed;
+    placeWhenRestored = false;
     const RECT place = WindowRect(fullScreen);
     window = CreateWindowExA(0, CLASS_NAME, title, fullScreen ? FULL_SCREEN_STYLE : WINDOWED_STYLE,
                              place.left, place.top, place.right - place.left,
@@ -263,9 +282,15 @@ void PumpEvents(bool gameWaits)
     }
 }
 
+bool InFront()
+{
+    return window != nullptr && GetForegroundWindow() == window;
+}
+
+// The system's key state is the whole desktop's: a key held in another program is no key of ours.
 bool IsKeyDown(int virtualKey)
 {
-    return window != nullptr && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+    return InFront() && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
 void ShowPointer(bool visible)

@@ -30,6 +30,7 @@ using playscreen::Look;
 using runs::Clock;
 using runs::milliseconds;
 using screen::Image;
+using winegame::ModernWineGame;
 using winegame::WINE;
 
 constexpr const char* DESKTOP_TITLE = "torvak - Wine desktop";
@@ -106,31 +107,6 @@ bool ShowsTitle(const Image& picture, const screen::Bitmap& strings)
                         playscreen::COLOUR_TOLERANCE) &&
            screen::ParseFrameRateLine(line).has_value();
 }
-
-// torvak.exe under Wine: its window covers the desktop from the start, at the desktop's own size.
-class ModernWineGame : public xgame::GameOnX {
-public:
-    ModernWineGame(xsession::Session& session, std::string program, std::string directory)
-        : GameOnX(session), program(std::move(program)), directory(std::move(directory))
-    {
-    }
-
-    std::string Start() override
-    {
-        std::string failure = Launch({WINE, program}, directory, winegame::WineEnvironment());
-        if (!failure.empty()) return failure;
-        failure = Place([](const xsession::Geometry&) { return true; }, milliseconds{0});
-        if (!failure.empty()) return failure;
-        // Keys reach the window procedure only once the window has the focus.
-        const xsession::Geometry& window = WindowGeometry();
-        session.Click(window.left + window.width / 2, window.top + window.height / 2);
-        return {};
-    }
-
-private:
-    std::string program;
-    std::string directory;
-};
 
 class WineModernTest : public testing::Test {
 public:
@@ -501,9 +477,16 @@ TEST_F(WineModernTest, WithoutStandardOutputTheAnswersAreABox)
         EXPECT_EQ(text.substr(0, item.starts.size()), item.starts) << text;
         EXPECT_EQ(helptext::ListedKeys(text), KEYS) << text;
         EXPECT_EQ(text.find("  "), std::string::npos) << "columns in the box:\n" << text;
-        auto grabbed = session->Grab();
-        ASSERT_TRUE(grabbed);
-        const IconColours icon = CountIconColours(*grabbed, box);
+        // The box is found once it shows, and may be painted a moment later.
+        std::optional<Image> grabbed;
+        IconColours icon;
+        const auto end = Clock::now() + SWITCH_DEADLINE;
+        do {
+            grabbed = session->Grab();
+            ASSERT_TRUE(grabbed);
+            icon = CountIconColours(*grabbed, box);
+        } while (icon.red < LEAST_ICON_PIXELS && icon.blue < LEAST_ICON_PIXELS &&
+                 Clock::now() < end);
         EXPECT_EQ(icon.red >= LEAST_ICON_PIXELS, item.error)
             << item.argument << ": " << icon.red << " red pixels"
             << screen::KeepPicture(*grabbed, std::string(TORVAK_BINARY_DIR) + "/wine-modern",
