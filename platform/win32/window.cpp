@@ -8,6 +8,7 @@
 
 // After <windows.h>, which it needs.
 #include <mmsystem.h>
+#include <shellscalingapi.h>
 
 namespace {
 constexpr const char* CLASS_NAME = "TORVAK";
@@ -201,6 +202,24 @@ bool RegisterOnce(HINSTANCE instance)
     return RegisterClassA(&windowClass) != 0;
 }
 
+// Per-monitor awareness by the newest call this Windows has (10 from 1703, then 8.1, then Vista's
+// system-wide awareness), each looked up so that the program starts on Windows 7. The manifest
+// says the same for systems that read it first, when the call changes nothing.
+void BecomeDpiAware()
+{
+    using ContextCall = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    using AwarenessCall = HRESULT(WINAPI*)(PROCESS_DPI_AWARENESS);
+    if (auto setContext = win32_host::As<ContextCall>(
+            win32_host::SystemFunction(L"user32.dll", "SetProcessDpiAwarenessContext"))) {
+        setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    } else if (auto setAwareness = win32_host::As<AwarenessCall>(
+                   win32_host::SystemFunction(L"shcore.dll", "SetProcessDpiAwareness"))) {
+        setAwareness(PROCESS_PER_MONITOR_DPI_AWARE);
+    } else {
+        SetProcessDPIAware();
+    }
+}
+
 // The system's message for its last error, without the line break it ends with.
 void ReportLastError(const char* what)
 {
@@ -220,9 +239,8 @@ HWND Window()
 
 bool OpenWindow(const char* title, int width, int height, bool windowed)
 {
-    // Windows scales the picture of a program that is not DPI aware, blurring it; the manifest
-    // says the same, for systems that read it first.
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // Windows scales the picture of a program that is not DPI aware, blurring it.
+    BecomeDpiAware();
     // Held until the process ends, when the system gives it back.
     timeBeginPeriod(TIMER_RESOLUTION_MS);
     HINSTANCE instance = GetModuleHandleA(nullptr);
