@@ -3,8 +3,20 @@
 #include <string>
 
 #include "platform/win32/system_window.h"
+#include "platform/win32/win32_host.h"
 
 namespace win32_host {
+void RestrictLibrarySearch()
+{
+    using DirectoriesCall = BOOL(WINAPI*)(DWORD);
+    auto setDirectories = As<DirectoriesCall>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories"));
+    if (setDirectories == nullptr || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        // Windows 7 without its 2011 loader update: at least not the working directory.
+        SetDllDirectoryW(L"");
+    }
+}
+
 HMODULE LoadSystemLibrary(const wchar_t* name)
 {
     HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);

@@ -39,6 +39,9 @@ bool IsKeyDown(int virtualKey);
 void ShowPointer(bool visible);
 // host::ShowMessageBox: the system's box over the window; the window does not minimise for it.
 void ShowMessageBox(const char* caption, const char* text);
+// system_dlls.cpp, the process entry's first call: every library loaded at run time, by the
+// program or by the system's own libraries for it, comes from System32 alone.
+void RestrictLibrarySearch();
 // The process entry, for --help, --version and a refused option: the `console` text on standard
 // output when that goes somewhere (a pipe or a file), else the `lines` text in a message box, with
 // the error icon for a refusal.

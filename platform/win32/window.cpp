@@ -241,8 +241,13 @@ bool OpenWindow(const char* title, int width, int height, bool windowed)
 {
     // Windows scales the picture of a program that is not DPI aware, blurring it.
     BecomeDpiAware();
-    // Held until the process ends, when the system gives it back.
-    timeBeginPeriod(TIMER_RESOLUTION_MS);
+    // Held until the process ends, when the system gives it back. WINMM is no known DLL, so it is
+    // not imported: the loader would take one beside the program.
+    using PeriodCall = MMRESULT(WINAPI*)(UINT);
+    if (auto beginPeriod = win32_host::As<PeriodCall>(
+            win32_host::SystemFunction(L"winmm.dll", "timeBeginPeriod"))) {
+        beginPeriod(TIMER_RESOLUTION_MS);
+    }
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!RegisterOnce(instance)) {
         ReportLastError("no window class");

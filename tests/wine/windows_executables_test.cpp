@@ -105,6 +105,7 @@ const std::map<std::string, std::set<std::string>> WINDOWS_7_IMPORTS = {
       "RtlLookupFunctionEntry",
       "RtlUnwindEx",
       "RtlVirtualUnwind",
+      "SetDllDirectoryW",
       "SetLastError",
       "SetThreadExecutionState",
       "SetUnhandledExceptionFilter",
