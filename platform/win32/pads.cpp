@@ -46,6 +46,19 @@ win32_host::PadReading Read(const XINPUT_GAMEPAD& pad)
 }  // namespace
 
 namespace win32_host {
+bool PadsConnected()
+{
+    if (getState == nullptr) {
+        return false;
+    }
+    for (bool empty : slotEmpty) {
+        if (!empty) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ReadPads(PadReading (&pads)[PAD_SLOTS])
 {
     if (!loaded) {

@@ -7,7 +7,6 @@
 #include "platform/win32/win32_host.h"
 
 // After <windows.h>, which it needs.
-#include <mmsystem.h>
 #include <shellscalingapi.h>
 
 namespace {
@@ -15,13 +14,13 @@ constexpr const char* CLASS_NAME = "TORVAK";
 // A window menu and a minimise box, so that the minimised window can be given back.
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
-constexpr UINT MINIMISED_WAIT_MILLISECONDS = 5;
+// While the game waits with a pad in front of it, the pad is looked at this often; with none it
+// waits for the next message however long it takes.
+constexpr DWORD PAD_WAIT_MILLISECONDS = 50;
 // A key message's bit 29: Alt is held.
 constexpr LPARAM ALT_HELD = LPARAM{1} << 29;
 // A key message's bit 30: the key was already down (an auto-repeat).
 constexpr LPARAM WAS_DOWN = LPARAM{1} << 30;
-// So that Sleep wakes within a millisecond; the system's default tick of 15.6 ms is a frame.
-constexpr UINT TIMER_RESOLUTION_MS = 1;
 
 HWND window = nullptr;
 int windowedWidth = 0;
@@ -241,13 +240,6 @@ bool OpenWindow(const char* title, int width, int height, bool windowed)
 {
     // Windows scales the picture of a program that is not DPI aware, blurring it.
     BecomeDpiAware();
-    // Held until the process ends, when the system gives it back. WINMM is no known DLL, so it is
-    // not imported: the loader would take one beside the program.
-    using PeriodCall = MMRESULT(WINAPI*)(UINT);
-    if (auto beginPeriod = win32_host::As<PeriodCall>(
-            win32_host::SystemFunction(L"winmm.dll", "timeBeginPeriod"))) {
-        beginPeriod(TIMER_RESOLUTION_MS);
-    }
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!RegisterOnce(instance)) {
         ReportLastError("no window class");
@@ -294,10 +286,12 @@ void PumpEvents(bool gameWaits)
     if (window == nullptr) {
         return;
     }
-    // A minimised or paused game has nothing to draw: waiting here keeps it from holding a core
-    // busy.
+    // A minimised or paused game has nothing to draw: it sleeps until the system has something
+    // for it, and the fine timer is given back meanwhile.
+    HoldFineTimer(!gameWaits);
     if (gameWaits) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, MINIMISED_WAIT_MILLISECONDS, QS_ALLINPUT);
+        const DWORD wait = InFront() && PadsConnected() ? PAD_WAIT_MILLISECONDS : INFINITE;
+        MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
