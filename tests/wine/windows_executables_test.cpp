@@ -204,7 +204,7 @@ const std::map<std::string, std::set<std::string>> WINDOWS_7_IMPORTS = {
       "MessageBoxA",
       "MonitorFromPoint",
       "MonitorFromWindow",
-      "MsgWaitForMultipleObjects",
+      "MsgWaitForMultipleObjectsEx",
       "PeekMessageA",
       "PostMessageA",
       "PostQuitMessage",
@@ -221,7 +221,7 @@ const std::map<std::string, std::set<std::string>> WINDOWS_7_IMPORTS = {
       "TranslateMessage",
       "UpdateWindow",
       "wsprintfA"}},
-    {"WINMM.DLL", {"timeBeginPeriod", "timeEndPeriod", "timeGetTime"}},
+    {"WINMM.DLL", {"timeBeginPeriod", "timeGetTime"}},
 };
 const std::set<std::string> CLASSIC_RESOURCES = {"2 BACKIMG", "2 CHAR", "2 STRINGS", "2 TITLE"};
 constexpr const char* OBJDUMP = "x86_64-w64-mingw32-objdump";
