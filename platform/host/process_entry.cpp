@@ -1,6 +1,7 @@
 // The process entry every host starts from.
 #include "platform/host/process_entry.h"
 
+#include "platform/host/host.h"
 #include "platform/host/start_options.h"
 #include "platform/kernel.h"
 

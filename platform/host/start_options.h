@@ -1,6 +1,6 @@
 // How the program starts, chosen from its command line: the options every host with a command
-// line reads the same way, the help built from what the host has, and the host's switch for
-// --window.
+// line reads the same way, and the help built from what the host has (--window's switch
+// is the seam's StartInWindow, platform/host/host.h).
 #pragma once
 
 #include <span>
@@ -42,8 +42,4 @@ std::string HelpText(const HostAbilities& host, HelpLayout layout);
 // A host without a command line (the page), for its own text: the keys and the gamepad's line
 // alone, as the help ends.
 std::string KeysText(const HostAbilities& host, HelpLayout layout);
-
-// main, for --window: the first window is a 640x480 window instead of full screen; Alt+Enter
-// still switches.
-void StartInWindow();
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/host/gamepads.h"
 #include "platform/host/host.h"
 #include "platform/host/pausing.h"
+#include "platform/host/pointer.h"
 #include "platform/host/start_options.h"
 #include "platform/standin/messages.h"
 #include "platform/win32/win32_host.h"
@@ -143,9 +144,7 @@ void NoteFocus(bool gained)
 
 void QueuePointerMessage()
 {
-    if (!platform::CursorMessageWaiting()) {
-        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
-    }
+    pointer::NoteMoved();
 }
 }  // namespace win32_host
 
