@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/start_options.h"
+#include "tests/support/help_text.h"
 #include "tests/support/program_runs.h"
 
 namespace {
@@ -74,14 +75,61 @@ TEST(CommandLineRules, TheFirstOfHelpVersionOrAnUnknownArgumentDecides)
     }
 }
 
+using Names = std::vector<std::string>;
+
+// Each host's help lists the keys every host has and, of the rest, only what that host has; in
+// lines for a proportional font nothing is laid out in columns.
+TEST(CommandLineRules, TheHelpListsOnlyWhatTheHostHas)
+{
+    const Names everyHost = {"Space", "Left, Right", "Escape, F12"};
+    struct Case {
+        platform::HostAbilities host;
+        Names extraKeys;
+        bool listsWindow;
+        bool listsGamepad;
+    };
+    const Case cases[] = {
+        {{true, true, "save it", true}, {"Pause, P", "Alt+Enter", "Print Screen"}, true, true},
+        {{false, true, "save it", true}, {"Pause, P", "Print Screen"}, false, true},
+        {{true, false, nullptr, false}, {"Alt+Enter"}, true, false},
+        {{false, false, nullptr, false}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        Names keys = everyHost;
+        keys.insert(keys.end(), c.extraKeys.begin(), c.extraKeys.end());
+        for (platform::HelpLayout layout :
+             {platform::HelpLayout::Columns, platform::HelpLayout::Lines}) {
+            const std::string help = platform::HelpText(c.host, layout);
+            EXPECT_EQ(helptext::ListedKeys(help), keys) << help;
+            EXPECT_EQ(help.find("--window") != std::string::npos, c.listsWindow) << help;
+            EXPECT_EQ(help.find("Gamepad:") != std::string::npos, c.listsGamepad) << help;
+            EXPECT_NE(help.find("-V, --version"), std::string::npos) << help;
+            const std::string keysAlone = platform::KeysText(c.host, layout);
+            EXPECT_EQ(help.substr(help.size() - keysAlone.size()), keysAlone) << help;
+            if (layout == platform::HelpLayout::Lines) {
+                EXPECT_EQ(help.find("  "), std::string::npos) << "columns in\n" << help;
+                EXPECT_EQ(help.find("\n "), std::string::npos) << "an indent in\n" << help;
+            }
+        }
+    }
+    const std::string columns =
+        platform::HelpText({true, true, "save it", true}, platform::HelpLayout::Columns);
+    EXPECT_NE(columns.find("\n  Print Screen   save it\n"), std::string::npos) << columns;
+    EXPECT_NE(columns.find("\n  -h, --help      print this help and exit\n"), std::string::npos)
+        << columns;
+}
+
+// The Linux build has every key.
 TEST(CommandLine, HelpNamesTheOptionsAndTheKeys)
 {
+    const Names keys = {"Space",    "Left, Right", "Escape, F12",
+                        "Pause, P", "Alt+Enter",   "Print Screen"};
     for (const char* option : {"--help", "-h"}) {
         Outcome run = RunProgram({option});
         EXPECT_EQ(run.code, 0) << option;
         EXPECT_EQ(run.err, "") << option;
-        for (const char* shown : {"--window", "-h, --help", "-V, --version", "Space", "Left, Right",
-                                  "Escape", "Pause, P", "Alt+Enter", "Print Screen", "Gamepad"})
+        EXPECT_EQ(helptext::ListedKeys(run.out), keys) << run.out;
+        for (const char* shown : {"--window", "-h, --help", "-V, --version", "Gamepad:"})
             EXPECT_NE(run.out.find(shown), std::string::npos)
                 << shown << " missing from " << option << ":\n"
                 << run.out;

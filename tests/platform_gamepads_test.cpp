@@ -1,9 +1,11 @@
 // The pad mapping every host feeds: which keys a pad's state holds, with the stick's dead zone,
-// and the message a button's press and release queue.
+// the message a button's press and release queue, and the messages of pads read slot by slot.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/headless/test_controls.h"
 #include "platform/host/gamepads.h"
 
 namespace {
@@ -85,6 +87,69 @@ TEST(GamepadMapping, APressQueuesKeyDownAndAReleaseKeyUp)
         EXPECT_EQ(release.message, static_cast<UINT>(WM_KEYUP)) << static_cast<int>(c.button);
         EXPECT_EQ(press.virtualKey, c.key) << static_cast<int>(c.button);
         EXPECT_EQ(release.virtualKey, c.key) << static_cast<int>(c.button);
+    }
+}
+
+// The key messages the queue holds, in order, as "down Space" or "up Left".
+std::vector<std::string> QueuedKeys()
+{
+    std::vector<std::string> keys;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) &&
+           GetMessageA(&message, nullptr, 0, 0)) {
+        const std::string name = message.wParam == VK_SPACE    ? "Space"
+                                 : message.wParam == VK_LEFT   ? "Left"
+                                 : message.wParam == VK_ESCAPE ? "Escape"
+                                                               : std::to_string(message.wParam);
+        keys.push_back((message.message == WM_KEYDOWN ? "down " : "up ") + name);
+    }
+    return keys;
+}
+
+class PadSlots : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_controls::ResetPlatform();
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "TORVAK";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        ASSERT_NE(CreateWindowExA(0, "TORVAK", "TORVAK", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                                  nullptr, nullptr, nullptr, nullptr),
+                  nullptr);
+    }
+    void TearDown() override { testing_controls::ResetPlatform(); }
+};
+
+// Each slot is compared with itself: a second pad pressing what the first holds is a press, the
+// first letting go while the second holds is a release, and a pad gone is all its buttons let go.
+TEST_F(PadSlots, EachSlotsChangesAreItsOwnKeyMessages)
+{
+    struct Look {
+        std::vector<PadState> pads;
+        std::vector<std::string> queued;
+    };
+    PadState a = Pressing(Button::A);
+    PadState aAndLeft = a;
+    aAndLeft.held[static_cast<int>(Button::DpadLeft)] = true;
+    const Look looks[] = {
+        {{PadState{}, PadState{}}, {}},
+        {{a, PadState{}}, {"down Space"}},
+        {{a, PadState{}}, {}},
+        {{a, a}, {"down Space"}},
+        {{PadState{}, aAndLeft}, {"up Space", "down Left"}},
+        {{PadState{}, aAndLeft, Pressing(Button::Back)}, {"down Escape"}},
+        {{}, {"up Left", "up Space", "up Escape"}},
+        // The stick holds a key but is no button: it queues nothing.
+        {{Stick(-1.0f)}, {}},
+    };
+    gamepads::PadSlots last = {};
+    int index = 0;
+    for (const Look& look : looks) {
+        gamepads::QueueButtonChanges(last, look.pads);
+        EXPECT_EQ(QueuedKeys(), look.queued) << "look " << index;
+        ++index;
     }
 }
 

@@ -34,6 +34,10 @@ FontFace* FaceFor(const LOGFONTA& description);
 // TextOutA, where a context has no font selected or its font found no face: the default size
 // and face; null when even that cannot be opened.
 FontFace* DefaultFace();
+// DirectDrawCreateEx, once at the display's set-up, before the first frame: the platform's fonts
+// started and the faces of the default font and of Windows' Japanese serif opened, so that the
+// first text drawn, at any size, finds them ready (only its size and glyphs are still made).
+void PrepareFaces();
 // The faces opened so far, by the platform's face (the headless host counts them).
 extern std::unordered_map<font_backend::Face*, FontFace> openFaces;
 }  // namespace platform

@@ -1,5 +1,8 @@
-// Game controllers for every host: which key each input of a pad reads as.
+// Game controllers for every host: which key each input of a pad reads as, and the key message
+// of a button that went down or up.
 #include "platform/host/gamepads.h"
+
+#include "platform/standin/messages.h"
 
 namespace gamepads {
 namespace {
@@ -29,5 +32,19 @@ KeyMessage MessageFor(Button button, bool pressed)
 {
     return {pressed ? static_cast<UINT>(WM_KEYDOWN) : static_cast<UINT>(WM_KEYUP),
             static_cast<WPARAM>(BUTTON_KEYS[static_cast<int>(button)])};
+}
+
+void QueueButtonChanges(PadSlots& last, std::span<const PadState> now)
+{
+    for (std::size_t slot = 0; slot < last.size(); ++slot) {
+        const PadState state = slot < now.size() ? now[slot] : PadState{};
+        for (int button = 0; button < BUTTON_COUNT; ++button) {
+            if (state.held[button] != last[slot].held[button]) {
+                const KeyMessage key = MessageFor(static_cast<Button>(button), state.held[button]);
+                platform::QueueHostMessage(key.message, key.virtualKey, 0);
+            }
+        }
+        last[slot] = state;
+    }
 }
 }  // namespace gamepads

@@ -3,6 +3,9 @@
 // XInput, the browser's Gamepad API) into a PadState and ask these two questions.
 #pragma once
 
+#include <array>
+#include <span>
+
 #include "platform/user.h"
 
 namespace gamepads {
@@ -28,4 +31,15 @@ struct KeyMessage {
 // The host, when a button goes down or up: the message to queue, so that Back quits as Escape
 // does, at the press.
 KeyMessage MessageFor(Button button, bool pressed);
+
+// The pads a host reads, one slot each (XInput's four, the browser's first four), as its last
+// look at them saw them.
+constexpr int PAD_SLOTS = 4;
+using PadSlots = std::array<PadState, PAD_SLOTS>;
+
+// A host that reads its pads' states rather than their events, on every look: queues the key
+// message of each button that went down or up in its slot since `last`, slot by slot, so that a
+// button let go on one pad while another holds it is still a release; `last` becomes `now`. A
+// slot past the end of `now` reads as released.
+void QueueButtonChanges(PadSlots& last, std::span<const PadState> now);
 }  // namespace gamepads

@@ -1,9 +1,10 @@
-// What a host gives the stand-in: the window, events, keys, clocks, the message box and the
-// picture on the screen, behind one small interface whose implementation is chosen at link time
-// (platform/sdl/ for the executable, platform/headless/ for the tests and benchmarks). The shared
-// platform code calls it; so do the pacing check (bench/pacing.cpp) and the SDL host's own
-// real-window test (tests/x11/host_test.cpp), which flip through the SDL host directly, and the
-// kernel test, which asks the headless host's failure points.
+// The seam between the stand-in and a host: every function a host defines, chosen at link time
+// (platform/sdl/ for torvak on Linux, platform/web/ for the page, platform/win32/ for torvak.exe,
+// platform/headless/ for the tests and benchmarks). The stand-in (platform/standin/) calls most of
+// it; the process entries call StartInWindow; the pacing check (bench/pacing.cpp) and the SDL
+// host's own real-window test (tests/x11/host_test.cpp) flip through the SDL host directly, and the
+// kernel test asks the headless host's failure points. Text has a seam of its own,
+// platform/fonts/backend.h.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,12 @@ class IDirectDrawSurface7;
 namespace platform {
 // The entries of a display palette, as PresentPicture takes it.
 constexpr int PALETTE_ENTRIES = 256;
+
+// The process entries (main in app/main.cpp, torvak.exe's in platform/win32/entry.cpp), for
+// --window, before WinMain: the first window is a 640x480 window instead of full screen; Alt+Enter
+// still switches. Every host that links an entry defines it (the page, whose canvas is its window,
+// ignores it); the headless host links none.
+void StartInWindow();
 }  // namespace platform
 
 namespace host {

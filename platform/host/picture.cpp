@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/layout.h"
 #include "platform/host/picture_rows.h"
 
 #if defined(__x86_64__)
@@ -495,9 +496,9 @@ void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int
 {
     view.pictureWidth = pictureWidth;
     view.pictureHeight = pictureHeight;
-    view.wholeScale = std::max(1, std::min(width / pictureWidth, height / pictureHeight));
-    view.shrunk =
-        width != pictureWidth * view.wholeScale || height != pictureHeight * view.wholeScale;
+    const int scale = layout::WholeScale(width, height, pictureWidth, pictureHeight);
+    view.shrunk = scale == 0;
+    view.wholeScale = view.shrunk ? 1 : scale;
     view.columnTaps.clear();
     view.rowTaps.clear();
     if (view.shrunk) {

@@ -4,10 +4,11 @@
 
 #include "platform/host/host.h"
 #include "platform/host/keys.h"
-#include "platform/standin/messages.h"
 #include "platform/host/pausing.h"
+#include "platform/host/pointer.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/standin/messages.h"
 
 // The key table is keyed on USB HID usage codes, which SDL's scancodes are.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_0 == 0x27 && SDL_SCANCODE_F12 == 0x45 &&
@@ -38,13 +39,6 @@ void TogglePause(const SDL_KeyboardEvent& key)
         return;
     }
     Tell(pausing::TogglePause(windowState));
-}
-
-void QueueCursorMessage()
-{
-    if (!platform::CursorMessageWaiting()) {
-        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
-    }
 }
 
 // The host's own keys (Print Screen, pause) stay here; the rest go to the game.
@@ -93,7 +87,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
             NoteWindowChange(pausing::WindowChange::FocusLost);
             break;
         case SDL_WINDOWEVENT_ENTER:
-            QueueCursorMessage();
+            pointer::NoteMoved();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             sdl_host::ForgetShownPicture();
@@ -120,7 +114,7 @@ void TranslateEvent(const SDL_Event& event)
             TranslateWindowEvent(event.window);
             break;
         case SDL_MOUSEMOTION:
-            QueueCursorMessage();
+            pointer::NoteMoved();
             break;
         case SDL_QUIT:
             platform::QueueHostMessage(WM_CLOSE, 0, 0);
@@ -168,12 +162,8 @@ bool IsKeyDown(int virtualKey)
     SDL_PumpEvents();
     int scancodeCount = 0;
     const Uint8* state = SDL_GetKeyboardState(&scancodeCount);
-    for (int scancode = 0; scancode < scancodeCount; ++scancode) {
-        if (state[scancode] != 0 && keys::VirtualKeyForUsage(scancode) == virtualKey) {
-            return true;
-        }
-    }
-    return sdlpads::Holds(virtualKey);
+    return keys::AnyUsageHeld(virtualKey, {state, static_cast<std::size_t>(scancodeCount)}) ||
+           sdlpads::Holds(virtualKey);
 }
 
 void ShowPointer(bool visible)

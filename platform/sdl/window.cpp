@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/host/start_options.h"
 #include "platform/sdl/desktop_identity.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/host/start_options.h"
 
 namespace {
 constexpr int FIRST_DISPLAY = 0;
@@ -168,6 +168,9 @@ void EnterPendingFullScreen()
 }  // namespace sdl_host
 
 namespace platform {
+const HostAbilities HOST_ABILITIES = {true, true,
+                                      "save the picture as a PNG in your pictures folder", true};
+
 void StartInWindow()
 {
     startWindowed = true;

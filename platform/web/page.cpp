@@ -5,8 +5,7 @@ extern "C" {
 int torvak_open(const char* title);
 void torvak_focus();
 void torvak_end();
-int torvak_next_event();
-int torvak_key_held(int usage);
+int torvak_next_event(char* code, char* key, int capacity);
 int torvak_pad_count();
 int torvak_pad_button_held(int pad, int button);
 double torvak_pad_stick_x(int pad);
@@ -26,9 +25,8 @@ void torvak_offer_picture(const char* name, const BYTE* pixels, int width, int h
 }
 
 namespace {
-// An event as page.js packs it: the kind in bits 12-13, flags in bits 8-10, the usage below.
+// An event as page.js packs it: the kind in bits 12-13, flags in bits 8-10.
 constexpr int NO_EVENT = -1;
-constexpr int USAGE_MASK = 0xFF;
 constexpr int PRESSED_BIT = 1 << 8;
 constexpr int ALT_BIT = 1 << 9;
 constexpr int REPEAT_BIT = 1 << 10;
@@ -53,21 +51,15 @@ void End()
 
 bool NextEvent(Event& event)
 {
-    const int packed = torvak_next_event();
+    const int packed = torvak_next_event(event.code, event.key, Event::NAME_BYTES);
     if (packed == NO_EVENT) {
         return false;
     }
     event.kind = static_cast<EventKind>(packed >> KIND_SHIFT);
-    event.usage = packed & USAGE_MASK;
     event.pressed = (packed & PRESSED_BIT) != 0;
     event.altHeld = (packed & ALT_BIT) != 0;
     event.repeated = (packed & REPEAT_BIT) != 0;
     return true;
-}
-
-bool KeyHeld(int usage)
-{
-    return torvak_key_held(usage) != 0;
 }
 
 int PadCount()

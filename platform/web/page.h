@@ -11,8 +11,11 @@ enum class EventKind { Key, Shown, PointerMoved, Resized };
 
 // One thing that happened on the page since the host last looked.
 struct Event {
+    // A key's KeyboardEvent.code and .key, cut to the buffers' size.
+    static constexpr int NAME_BYTES = 32;
     EventKind kind = EventKind::Key;
-    int usage = 0;  // the key's USB HID usage
+    char code[NAME_BYTES] = {};
+    char key[NAME_BYTES] = {};
     // For a key: pressed or released. For Shown: the page came into view or went out of it.
     bool pressed = false;
     bool altHeld = false;
@@ -28,8 +31,6 @@ void Focus();
 void End();
 // PumpEvents: the oldest event not yet taken, false when none waits.
 bool NextEvent(Event& event);
-// IsKeyDown: whether the key of that usage is held now.
-bool KeyHeld(int usage);
 // The host's gamepad reading, over the browser's pads with the standard mapping: how many there
 // are, whether pad `pad` holds the button at that place of the mapping, and its left stick's
 // sideways travel, -1 to 1.

@@ -3,25 +3,14 @@
 // download and the serif face's glyphs.
 mergeInto(LibraryManager.library, {
     $TORVAK: {
-        // KeyboardEvent.code to the key's USB HID usage, for the keys the game knows.
-        USAGES: (function () {
-            var usages = {
-                Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, PrintScreen: 70, Pause: 72,
-                ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumpadEnter: 88,
-                ControlLeft: 224, ShiftLeft: 225, AltLeft: 226,
-                ControlRight: 228, ShiftRight: 229, AltRight: 230,
-            };
-            for (var letter = 0; letter < 26; ++letter) {
-                usages['Key' + String.fromCharCode(65 + letter)] = 4 + letter;
-            }
-            for (var digit = 1; digit <= 9; ++digit) usages['Digit' + digit] = 29 + digit;
-            usages.Digit0 = 39;
-            for (var f = 1; f <= 12; ++f) usages['F' + f] = 57 + f;
-            return usages;
-        })(),
         // Keys whose browser default would scroll, move the focus or open tools.
         KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Tab',
                          'Backspace', 'Enter', 'F12', 'PrintScreen'],
+        // The touch controls' elements and the keys they give, as the keyboard would; a tap on
+        // the picture is Space, which starts a game and fires.
+        TOUCH_KEYS: {'torvak-left': ['ArrowLeft', 'ArrowLeft'],
+                     'torvak-right': ['ArrowRight', 'ArrowRight'], 'torvak-fire': ['Space', ' '],
+                     'torvak': ['Space', ' ']},
         EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
@@ -35,37 +24,95 @@ mergeInto(LibraryManager.library, {
         lastFrame: -Infinity,
         drawn: false,
         events: [],
-        held: new Uint8Array(256),
+        // The keys held, by KeyboardEvent.code, each with the .key it was pressed with.
+        held: {},
         listeners: [],
         padsSeen: [],
         debugLine: '',
         image: null,
         glyphCanvas: null,
 
-        listen: function (target, type, handler) {
-            target.addEventListener(type, handler);
+        // How many fingers hold each key (by code), and the key each finger holds (by touch id).
+        touchHeld: {},
+        fingers: {},
+
+        listen: function (target, type, handler, options) {
+            target.addEventListener(type, handler, options);
             TORVAK.listeners.push([target, type, handler]);
         },
-        push: function (kind, bits) {
-            TORVAK.events.push((kind << TORVAK.KIND_SHIFT) | bits);
+        push: function (kind, bits, code, key) {
+            TORVAK.events.push({packed: (kind << TORVAK.KIND_SHIFT) | bits, code: code || '',
+                key: key || ''});
         },
+        // The host reads the key from its code and key (keys.cpp holds the table).
         onKey: function (event) {
-            var usage = TORVAK.USAGES[event.code];
             var pressed = event.type === 'keydown';
+            // Released as it was pressed, whatever Shift or the layout did meanwhile.
+            var key = pressed ? event.key : TORVAK.held[event.code] || event.key;
             if (TORVAK.KEPT_FROM_PAGE.indexOf(event.code) >= 0) event.preventDefault();
             if (pressed && event.code === 'KeyF' && !event.repeat) TORVAK.toggleFullScreen();
-            if (usage === undefined) return;
-            TORVAK.held[usage] = pressed ? 1 : 0;
-            TORVAK.push(TORVAK.EVENT_KEY, usage | (pressed ? TORVAK.PRESSED : 0) |
-                (event.altKey ? TORVAK.ALT : 0) | (event.repeat ? TORVAK.REPEAT : 0));
+            if (pressed) {
+                TORVAK.held[event.code] = key;
+            } else {
+                delete TORVAK.held[event.code];
+            }
+            TORVAK.push(TORVAK.EVENT_KEY, (pressed ? TORVAK.PRESSED : 0) |
+                (event.altKey ? TORVAK.ALT : 0) | (event.repeat ? TORVAK.REPEAT : 0),
+                event.code, key);
+        },
+        isTouchScreen: function () {
+            return navigator.maxTouchPoints > 0 ||
+                (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+        },
+        touchKeyAt: function (x, y) {
+            for (var element = document.elementFromPoint(x, y); element;
+                 element = element.parentElement) {
+                var key = TORVAK.TOUCH_KEYS[element.id];
+                if (key) return key;
+            }
+            return null;
+        },
+        pressTouchKey: function (key) {
+            var code = key[0];
+            TORVAK.touchHeld[code] = (TORVAK.touchHeld[code] || 0) + 1;
+            if (TORVAK.touchHeld[code] === 1) TORVAK.push(TORVAK.EVENT_KEY, TORVAK.PRESSED, code, key[1]);
+        },
+        releaseTouchKey: function (key) {
+            var code = key[0];
+            if (--TORVAK.touchHeld[code] > 0) return;
+            delete TORVAK.touchHeld[code];
+            TORVAK.push(TORVAK.EVENT_KEY, 0, code, key[1]);
+        },
+        // Each finger holds the key under it; one sliding from control to control changes key.
+        onTouch: function (event) {
+            var ending = event.type === 'touchend' || event.type === 'touchcancel';
+            Array.prototype.forEach.call(event.changedTouches, function (touch) {
+                var before = TORVAK.fingers[touch.identifier] || null;
+                var now = ending ? null : TORVAK.touchKeyAt(touch.clientX, touch.clientY);
+                if (before === now) return;
+                if (before) TORVAK.releaseTouchKey(before);
+                if (now) TORVAK.pressTouchKey(now);
+                if (now) {
+                    TORVAK.fingers[touch.identifier] = now;
+                } else {
+                    delete TORVAK.fingers[touch.identifier];
+                }
+            });
+            // Neither scrolling, zooming nor the mouse events a browser makes of a tap.
+            if (event.cancelable) event.preventDefault();
+        },
+        releaseTouches: function () {
+            Object.keys(TORVAK.fingers).forEach(function (finger) {
+                TORVAK.releaseTouchKey(TORVAK.fingers[finger]);
+            });
+            TORVAK.fingers = {};
         },
         // Keys held when the page loses the keyboard are never seen released.
         releaseKeys: function () {
-            for (var usage = 0; usage < 256; ++usage) {
-                if (!TORVAK.held[usage]) continue;
-                TORVAK.held[usage] = 0;
-                TORVAK.push(TORVAK.EVENT_KEY, usage);
-            }
+            Object.keys(TORVAK.held).forEach(function (code) {
+                TORVAK.push(TORVAK.EVENT_KEY, 0, code, TORVAK.held[code]);
+            });
+            TORVAK.held = {};
         },
         toggleFullScreen: function () {
             if (document.fullscreenElement) {
@@ -162,11 +209,19 @@ mergeInto(LibraryManager.library, {
         TORVAK.listen(window, 'keydown', TORVAK.onKey);
         TORVAK.listen(window, 'keyup', TORVAK.onKey);
         TORVAK.listen(window, 'blur', TORVAK.releaseKeys);
+        TORVAK.listen(window, 'blur', TORVAK.releaseTouches);
+        if (TORVAK.isTouchScreen()) {
+            document.body.classList.add('touch');
+            ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+                TORVAK.listen(document, type, TORVAK.onTouch, {passive: false});
+            });
+        }
         TORVAK.listen(canvas, 'mousedown', function () { canvas.focus(); });
         TORVAK.listen(canvas, 'dblclick', TORVAK.toggleFullScreen);
         TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
         TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
         TORVAK.listen(document, 'visibilitychange', function () {
+            if (document.hidden) TORVAK.releaseTouches();
             TORVAK.push(TORVAK.EVENT_SHOWN, document.hidden ? 0 : TORVAK.PRESSED);
         });
         if (document.hidden) TORVAK.push(TORVAK.EVENT_SHOWN, 0);
@@ -185,16 +240,16 @@ mergeInto(LibraryManager.library, {
         });
         TORVAK.listeners = [];
         TORVAK.canvas.style.cursor = '';
+        document.body.classList.remove('touch');
     },
 
     torvak_next_event__deps: ['$TORVAK'],
-    torvak_next_event: function () {
-        return TORVAK.events.length ? TORVAK.events.shift() : -1;
-    },
-
-    torvak_key_held__deps: ['$TORVAK'],
-    torvak_key_held: function (usage) {
-        return TORVAK.held[usage];
+    torvak_next_event: function (code, key, capacity) {
+        if (!TORVAK.events.length) return -1;
+        var event = TORVAK.events.shift();
+        stringToUTF8(event.code, code, capacity);
+        stringToUTF8(event.key, key, capacity);
+        return event.packed;
     },
 
     torvak_view_width__deps: ['$TORVAK'],
@@ -355,7 +410,7 @@ mergeInto(LibraryManager.library, {
         }
         var context = scratch.getContext('2d', {willReadFrequently: true});
         context.clearRect(0, 0, box, box);
-        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '"';
+        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '", serif';
         context.fillStyle = '#fff';
         context.fillText(text, origin, origin);
         var drawn = context.getImageData(0, 0, box, box).data;

@@ -1,20 +1,31 @@
 // The Win32 host's answers to the stand-in (platform/host/host.h), each passed to the system's side
 // (win32_host.h), and the system's events and pads back into the game's queue.
+#include <bitset>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/gamepads.h"
 #include "platform/host/host.h"
-#include "platform/standin/messages.h"
+#include "platform/host/pausing.h"
+#include "platform/host/pointer.h"
 #include "platform/host/start_options.h"
+#include "platform/standin/messages.h"
 #include "platform/win32/win32_host.h"
 
 namespace {
+constexpr int VIRTUAL_KEYS = 256;
+
 bool startWindowed = false;
+pausing::State windowState;
+// The keys whose press the game was given and whose release it was not, so that each can be let
+// go when the focus leaves.
+std::bitset<VIRTUAL_KEYS> keysDown;
 
 // The pads as the last pump read them; a pad unplugged reads as all released.
-win32_host::PadReading pads[win32_host::PAD_SLOTS] = {};
+gamepads::PadSlots pads = {};
+static_assert(win32_host::PAD_SLOTS == gamepads::PAD_SLOTS, "one state for each XInput slot");
 
 gamepads::PadState StateOf(const win32_host::PadReading& pad)
 {
@@ -28,36 +39,47 @@ gamepads::PadState StateOf(const win32_host::PadReading& pad)
     return state;
 }
 
-// A button that went down or up since the last pump is a key press or release, as on Linux.
-void QueueButtonChanges(const gamepads::PadState& before, const gamepads::PadState& now)
-{
-    for (int button = 0; button < gamepads::BUTTON_COUNT; ++button) {
-        if (before.held[button] != now.held[button]) {
-            const gamepads::KeyMessage key =
-                gamepads::MessageFor(static_cast<gamepads::Button>(button), now.held[button]);
-            platform::QueueHostMessage(key.message, key.virtualKey, 0);
-        }
-    }
-}
-
+// Away from the front every pad reads as let go: its held buttons are released to the game.
 void ReadPads()
 {
-    win32_host::PadReading now[win32_host::PAD_SLOTS];
-    win32_host::ReadPads(now);
-    for (int slot = 0; slot < win32_host::PAD_SLOTS; ++slot) {
-        QueueButtonChanges(StateOf(pads[slot]), StateOf(now[slot]));
-        pads[slot] = now[slot];
+    if (!win32_host::InFront()) {
+        gamepads::QueueButtonChanges(pads, {});
+        return;
     }
+    win32_host::PadReading readings[win32_host::PAD_SLOTS];
+    win32_host::ReadPads(readings);
+    gamepads::PadSlots now = {};
+    for (int slot = 0; slot < win32_host::PAD_SLOTS; ++slot) {
+        now[slot] = StateOf(readings[slot]);
+    }
+    gamepads::QueueButtonChanges(pads, now);
 }
 
 bool PadHolds(int virtualKey)
 {
-    for (const win32_host::PadReading& pad : pads) {
-        if (pad.connected && gamepads::Holds(StateOf(pad), virtualKey)) {
+    for (const gamepads::PadState& pad : pads) {
+        if (gamepads::Holds(pad, virtualKey)) {
             return true;
         }
     }
     return false;
+}
+
+void ReleaseKeysDown()
+{
+    for (int key = 0; key < VIRTUAL_KEYS; ++key) {
+        if (keysDown[key]) {
+            platform::QueueHostMessage(WM_KEYUP, static_cast<WPARAM>(key), 0);
+        }
+    }
+    keysDown.reset();
+}
+
+void Tell(std::optional<WPARAM> activation)
+{
+    if (activation) {
+        platform::QueueHostMessage(WM_ACTIVATE, *activation, 0);
+    }
 }
 
 // The executable's bitmaps, read once: the stand-in keeps pointers into this table.
@@ -85,15 +107,51 @@ void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
     platform::QueueHostMessage(message, wParam, lParam);
 }
 
+void QueueKey(unsigned message, std::uintptr_t virtualKey, bool altHeld, bool repeated)
+{
+    const bool pressed = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    if (pausing::IsPauseKey(static_cast<int>(virtualKey))) {
+        if (pressed && !repeated) {
+            Tell(pausing::TogglePause(windowState));
+        }
+        return;
+    }
+    if (virtualKey < VIRTUAL_KEYS) {
+        keysDown[virtualKey] = pressed;
+    }
+    platform::QueueHostMessage(message, virtualKey, altHeld ? KF_ALTDOWN_LPARAM : 0);
+}
+
+void NoteMinimised()
+{
+    Tell(pausing::NoteWindowChange(windowState, pausing::WindowChange::Minimised));
+}
+
+void NoteRestored()
+{
+    Tell(pausing::NoteWindowChange(windowState, pausing::WindowChange::Restored));
+}
+
+void NoteFocus(bool gained)
+{
+    // The system sends no release of a key let go in another program.
+    if (!gained) {
+        ReleaseKeysDown();
+    }
+    Tell(pausing::NoteWindowChange(windowState, gained ? pausing::WindowChange::FocusGained
+                                                       : pausing::WindowChange::FocusLost));
+}
+
 void QueuePointerMessage()
 {
-    if (!platform::CursorMessageWaiting()) {
-        platform::QueueHostMessage(WM_SETCURSOR, 0, 0);
-    }
+    pointer::NoteMoved();
 }
 }  // namespace win32_host
 
 namespace platform {
+const HostAbilities HOST_ABILITIES = {true, true,
+                                      "save the picture as a PNG in your Pictures folder", true};
+
 void StartInWindow()
 {
     startWindowed = true;
@@ -113,6 +171,8 @@ std::span<const platform::LinkedResource> ModuleResources()
 
 bool OpenWindow(const char* title, int width, int height)
 {
+    windowState = {};
+    keysDown.reset();
     return win32_host::OpenWindow(title, width, height, startWindowed);
 }
 
@@ -128,12 +188,18 @@ void CloseWindow()
 
 void PumpEvents()
 {
-    win32_host::PumpEvents();
+    win32_host::PumpEvents(pausing::GameWaits(windowState));
     ReadPads();
+    if (windowState.paused) {
+        win32_host::ShowPausedPicture();
+    }
 }
 
 bool IsKeyDown(int virtualKey)
 {
+    if (pausing::IsPauseKey(virtualKey)) {
+        return false;
+    }
     return win32_host::IsKeyDown(virtualKey) || PadHolds(virtualKey);
 }
 

@@ -38,13 +38,10 @@ void Load()
 win32_host::PadReading Read(const XINPUT_GAMEPAD& pad)
 {
     const WORD buttons = pad.wButtons;
-    return {true,
-            (buttons & XINPUT_GAMEPAD_DPAD_LEFT) != 0,
-            (buttons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0,
-            (buttons & XINPUT_GAMEPAD_A) != 0,
-            (buttons & XINPUT_GAMEPAD_START) != 0,
-            (buttons & XINPUT_GAMEPAD_BACK) != 0,
-            static_cast<float>(pad.sThumbLX) / STICK_TRAVEL};
+    return {
+        (buttons & XINPUT_GAMEPAD_DPAD_LEFT) != 0, (buttons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0,
+        (buttons & XINPUT_GAMEPAD_A) != 0,         (buttons & XINPUT_GAMEPAD_START) != 0,
+        (buttons & XINPUT_GAMEPAD_BACK) != 0,      static_cast<float>(pad.sThumbLX) / STICK_TRAVEL};
 }
 }  // namespace
 

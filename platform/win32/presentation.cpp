@@ -1,12 +1,14 @@
 // The Win32 host's picture: laid out on the window (layout.h), drawn where it changed into the
-// system's canvas (picture.h), shown, paced to its 1/60 s slot (pacing.h), and saved on Print
-// Screen (screenshot.h).
+// system's canvas (picture.h), shown, paced to its 1/60 s slot (pacing.h), dimmed while paused
+// (pausing.h), and saved on Print Screen (screenshot.h).
+#include <array>
 #include <ctime>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/host/layout.h"
 #include "platform/host/pacing.h"
+#include "platform/host/pausing.h"
 #include "platform/host/picture.h"
 #include "platform/host/screenshot.h"
 #include "platform/win32/win32_host.h"
@@ -24,6 +26,16 @@ struct Screen {
     std::vector<win32_host::Rect> changed;
 };
 Screen screen;
+
+// The last picture before the pause, kept from the view at the first look while paused.
+struct PausedPicture {
+    bool kept = false;
+    std::vector<BYTE> pixels;
+    int width = 0;
+    int height = 0;
+    std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> palette = {};
+};
+PausedPicture paused;
 
 pacing::Slots slots;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
@@ -78,9 +90,25 @@ screenshot::WriteResult WriteWithSystem(const std::string& path, const platform:
 
 void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const std::time_t now = std::time(nullptr);
-    const std::tm localTime = *std::localtime(&now);
-    screenshot::SaveIn(win32_host::PicturesFolder(), localTime, picture, palette, WriteWithSystem);
+    screenshot::SaveAt(win32_host::PicturesFolder(), std::time(nullptr), picture, palette,
+                       WriteWithSystem);
+}
+
+// On the window's drawing area as it is now, laid out again when that changed.
+void Show(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    int areaWidth = 0;
+    int areaHeight = 0;
+    win32_host::DrawingAreaSize(areaWidth, areaHeight);
+    if (areaWidth <= 0 || areaHeight <= 0) {
+        return;
+    }
+    if (NeedsLayOut(areaWidth, areaHeight, picture)) {
+        LayOut(areaWidth, areaHeight, picture);
+    }
+    if (screen.pixels != nullptr) {
+        DrawFrame(picture, palette);
+    }
 }
 
 void WaitForFrameSlot()
@@ -97,6 +125,21 @@ void WantScreenshot()
 {
     screenshotWanted = true;
 }
+
+void ShowPausedPicture()
+{
+    const platform::PictureView& view = screen.view;
+    if (!paused.kept) {
+        // Nothing was drawn before the first frame.
+        if (!view.drawnValid) {
+            return;
+        }
+        paused = {true, view.drawn, view.pictureWidth, view.pictureHeight,
+                  pausing::DimPalette(view.drawnPalette.data())};
+    }
+    // Drawn again only where the canvas differs: nothing, unless the window changed.
+    Show({paused.pixels.data(), paused.width, paused.height, paused.width}, paused.palette.data());
+}
 }  // namespace win32_host
 
 namespace host {
@@ -104,18 +147,9 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
                     const PALETTEENTRY* palette)
 {
     const platform::Picture picture = {pixels, width, height, pitch};
-    int areaWidth = 0;
-    int areaHeight = 0;
-    win32_host::DrawingAreaSize(areaWidth, areaHeight);
+    paused.kept = false;
     // Shown first, then the wait: the flip returns on its slot, however long the system took.
-    if (areaWidth > 0 && areaHeight > 0) {
-        if (NeedsLayOut(areaWidth, areaHeight, picture)) {
-            LayOut(areaWidth, areaHeight, picture);
-        }
-        if (screen.pixels != nullptr) {
-            DrawFrame(picture, palette);
-        }
-    }
+    Show(picture, palette);
     if (screenshotWanted) {
         screenshotWanted = false;
         SaveScreenshot(picture, palette);

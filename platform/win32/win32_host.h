@@ -28,16 +28,21 @@ bool OpenWindow(const char* title, int width, int height, bool windowed);
 void ShowWindow();
 void CloseWindow();
 // host::PumpEvents: hands every waiting system message to the window procedure, which calls the
-// stand-in's side below; waits a few milliseconds first while the window is minimised.
-void PumpEvents();
-// host::IsKeyDown: the keyboard's own answer for a virtual key.
+// stand-in's side below; waits a few milliseconds first while the game waits (minimised or
+// paused).
+void PumpEvents(bool gameWaits);
+// Whether the window is the foreground one: keys and pads are read only then.
+bool InFront();
+// host::IsKeyDown: the keyboard's own answer for a virtual key while the window is in front, else
+// false.
 bool IsKeyDown(int virtualKey);
 void ShowPointer(bool visible);
 // host::ShowMessageBox: the system's box over the window; the window does not minimise for it.
 void ShowMessageBox(const char* caption, const char* text);
-// The process entry, for --help, --version and a refused option: the text on standard output
-// when that goes somewhere (a pipe or a file), else in a message box.
-void ShowText(const char* caption, const char* text);
+// The process entry, for --help, --version and a refused option: the `console` text on standard
+// output when that goes somewhere (a pipe or a file), else the `lines` text in a message box, with
+// the error icon for a refusal.
+void ShowText(const char* console, const char* lines, bool refusal);
 
 // screen.cpp
 
@@ -79,7 +84,6 @@ std::vector<BitmapResource> BitmapResources();
 constexpr int PAD_SLOTS = 4;
 // One XInput pad at one moment, as the shared mapping needs it.
 struct PadReading {
-    bool connected;
     bool dpadLeft;
     bool dpadRight;
     bool a;
@@ -87,7 +91,8 @@ struct PadReading {
     bool back;
     float stickX;  // -1 full left to 1 full right
 };
-// The stand-in's side, on every event pump: the pads now. No XInput DLL means no pads.
+// The stand-in's side, on every event pump: the pads now, an empty slot all released. No XInput
+// DLL means no pads.
 void ReadPads(PadReading (&pads)[PAD_SLOTS]);
 
 // pictures.cpp
@@ -107,6 +112,14 @@ WriteOutcome WritePng(const std::string& path, const std::uint8_t* pixels, int w
 // host.cpp, called from the window procedure: a window-system event for the game's queue, with
 // the message numbers and flags the stand-in uses, which are Windows' own.
 void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+// A key's message (WM_KEYDOWN, WM_SYSKEYUP...) for the game, but for the pause keys, whose
+// presses that are no repeat pause or go on and which the game never sees.
+void QueueKey(unsigned message, std::uintptr_t virtualKey, bool altHeld, bool repeated);
+// The window's changes, for the shared window state (pausing.h): minimised (SIZE_MINIMIZED),
+// restored (any other WM_SIZE), the focus gained or lost.
+void NoteMinimised();
+void NoteRestored();
+void NoteFocus(bool gained);
 // The window procedure, on a pointer move over the window: one WM_SETCURSOR per burst.
 void QueuePointerMessage();
 
@@ -114,4 +127,8 @@ void QueuePointerMessage();
 
 // Print Screen: the next frame shown is saved.
 void WantScreenshot();
+
+// presentation.cpp, from host::PumpEvents while paused: no frame comes, so the last picture
+// drawn is shown through the dimmed palette, laid out again if the window changed.
+void ShowPausedPicture();
 }  // namespace win32_host

@@ -15,9 +15,7 @@ constexpr const char* CLASS_NAME = "TORVAK";
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr UINT MINIMISED_WAIT_MILLISECONDS = 5;
-// WM_ACTIVATE's high word says minimised; a key message's bit 29 that Alt is held (the
-// stand-in's and the system's alike).
-constexpr WPARAM MINIMISED_FLAG = WPARAM{1} << 16;
+// A key message's bit 29: Alt is held.
 constexpr LPARAM ALT_HELD = LPARAM{1} << 29;
 // A key message's bit 30: the key was already down (an auto-repeat).
 constexpr LPARAM WAS_DOWN = LPARAM{1} << 30;
@@ -28,7 +26,8 @@ HWND window = nullptr;
 int windowedWidth = 0;
 int windowedHeight = 0;
 bool fullScreen = false;
-bool minimised = false;
+// The display changed while the window was minimised: it is placed again when given back.
+bool placeWhenRestored = false;
 bool pointerVisible = true;
 // A box of ours has the focus: the window must not minimise under it.
 bool boxShowing = false;
@@ -60,11 +59,25 @@ RECT WindowRect(bool full)
     return {left, top, left + width, top + height};
 }
 
+// Never with activation: the window is placed in answer to the display, and the program that
+// just set its mode must keep the focus.
 void PlaceWindow(UINT flags)
 {
     const RECT place = WindowRect(fullScreen);
     SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, flags | SWP_NOZORDER | SWP_NOOWNERZORDER);
+                 place.bottom - place.top,
+                 flags | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
+
+// Another program changed the display: full screen covers the monitor again. A minimised window
+// is left alone until it is given back, as placing it would show it.
+void FollowDisplayChange()
+{
+    if (IsIconic(window)) {
+        placeWhenRestored = true;
+    } else if (fullScreen) {
+        PlaceWindow(0);
+    }
 }
 
 void ToggleFullScreen()
@@ -76,14 +89,8 @@ void ToggleFullScreen()
     InvalidateRect(window, nullptr, FALSE);
 }
 
-void QueueActivation(WPARAM state, bool nowMinimised)
-{
-    minimised = nowMinimised;
-    win32_host::QueueMessage(WM_ACTIVATE, state | (nowMinimised ? MINIMISED_FLAG : 0), 0);
-}
-
-// Print Screen and Alt+Enter are the host's; every other key goes to the game with its own
-// virtual key, which is what the game's codes are. Windows sends only the release of Print
+// Print Screen and Alt+Enter are the host's; every other key goes to the stand-in's side with its
+// own virtual key, which is what the game's codes are. Windows sends only the release of Print
 // Screen to a window.
 LRESULT TranslateKey(UINT message, WPARAM virtualKey, LPARAM flags)
 {
@@ -102,17 +109,21 @@ LRESULT TranslateKey(UINT message, WPARAM virtualKey, LPARAM flags)
         }
         return 0;
     }
-    win32_host::QueueMessage(message, virtualKey, altHeld ? ALT_HELD : 0);
+    win32_host::QueueKey(message, virtualKey, altHeld, (flags & WAS_DOWN) != 0);
     return 0;
 }
 
 void TranslateSize(WPARAM kind)
 {
     if (kind == SIZE_MINIMIZED) {
-        QueueActivation(WA_INACTIVE, true);
-    } else if (minimised) {
-        QueueActivation(WA_ACTIVE, false);
+        win32_host::NoteMinimised();
+        return;
     }
+    if (placeWhenRestored && fullScreen) {
+        placeWhenRestored = false;
+        PlaceWindow(0);
+    }
+    win32_host::NoteRestored();
 }
 
 // The system's own handling of system keys would open the window menu on Alt and beep at
@@ -140,12 +151,10 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             TranslateSize(wParam);
             return 0;
         case WM_SETFOCUS:
-            QueueActivation(WA_ACTIVE, false);
+            win32_host::NoteFocus(true);
             return 0;
         case WM_KILLFOCUS:
-            if (!minimised) {
-                QueueActivation(WA_INACTIVE, false);
-            }
+            win32_host::NoteFocus(false);
             return 0;
         case WM_ACTIVATEAPP:
             // Another program took the focus: full screen gives way, and the game pauses.
@@ -154,9 +163,7 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             }
             return 0;
         case WM_DISPLAYCHANGE:
-            if (fullScreen) {
-                PlaceWindow(0);
-            }
+            FollowDisplayChange();
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
@@ -226,7 +233,7 @@ bool OpenWindow(const char* title, int width, int height, bool windowed)
     windowedWidth = width;
     windowedHeight = height;
     fullScreen = !windowed;
-    minimised = false;
+    placeWhenRestored = false;
     const RECT place = WindowRect(fullScreen);
     window = CreateWindowExA(0, CLASS_NAME, title, fullScreen ? FULL_SCREEN_STYLE : WINDOWED_STYLE,
                              place.left, place.top, place.right - place.left,
@@ -259,13 +266,14 @@ void CloseWindow()
     DestroyWindow(closing);
 }
 
-void PumpEvents()
+void PumpEvents(bool gameWaits)
 {
     if (window == nullptr) {
         return;
     }
-    // A minimised game has nothing to draw: waiting here keeps it from holding a core busy.
-    if (minimised) {
+    // A minimised or paused game has nothing to draw: waiting here keeps it from holding a core
+    // busy.
+    if (gameWaits) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, MINIMISED_WAIT_MILLISECONDS, QS_ALLINPUT);
     }
     MSG message;
@@ -274,9 +282,15 @@ void PumpEvents()
     }
 }
 
+bool InFront()
+{
+    return window != nullptr && GetForegroundWindow() == window;
+}
+
+// The system's key state is the whole desktop's: a key held in another program is no key of ours.
 bool IsKeyDown(int virtualKey)
 {
-    return window != nullptr && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+    return InFront() && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
 void ShowPointer(bool visible)
@@ -294,7 +308,7 @@ void ShowMessageBox(const char* caption, const char* text)
     boxShowing = false;
 }
 
-void ShowText(const char* caption, const char* text)
+void ShowText(const char* console, const char* lines, bool refusal)
 {
     // A program of the window subsystem has no console: started from a shortcut there is nobody
     // to read standard output, and cmd.exe does not wait for it, so its prompt would run into the
@@ -304,9 +318,9 @@ void ShowText(const char* caption, const char* text)
                                                                            : GetFileType(output);
     if (kind == FILE_TYPE_DISK || kind == FILE_TYPE_PIPE) {
         DWORD written = 0;
-        WriteFile(output, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        WriteFile(output, console, static_cast<DWORD>(std::strlen(console)), &written, nullptr);
         return;
     }
-    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(nullptr, lines, CLASS_NAME, MB_OK | (refusal ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 }  // namespace win32_host

@@ -98,6 +98,8 @@ Child Child::Start(const std::vector<std::string>& argv, const std::string& dire
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // As from a terminal, whatever the test's own runner ignores.
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(EXEC_FAILED);
         RedirectTo(STDOUT_FILENO, directory + "/stdout.txt");
         RedirectTo(STDERR_FILENO, directory + "/stderr.txt");

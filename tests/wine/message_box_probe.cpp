@@ -7,7 +7,8 @@
 
 namespace {
 constexpr const char* DIALOG_CLASS = "#32770";
-constexpr int TEXT_SIZE = 256;
+// Enough for the help text.
+constexpr int TEXT_SIZE = 2048;
 constexpr DWORD POLL_MS = 50;
 constexpr DWORD DEADLINE_MS = 20000;
 

@@ -1,16 +1,20 @@
 // The modern Windows build on Wine: torvak.exe, the game over the stand-in's Win32 host, played
 // through the shared steps in a virtual desktop whose mode it never changes; its picture against
-// the Linux build's, Alt+Enter, focus loss, Print Screen's file and the command line. Its box for a
+// the Linux build's, Alt+Enter, focus loss, Print Screen's file, the pause key's shared steps and
+// the command line. Its box for a
 // damaged bitmap is checked with the classic build's (wine_playthrough_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/help_text.h"
+#include "tests/support/pause_steps.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
 #include "tests/support/program_runs.h"
@@ -26,6 +30,7 @@ using playscreen::Look;
 using runs::Clock;
 using runs::milliseconds;
 using screen::Image;
+using winegame::ModernWineGame;
 using winegame::WINE;
 
 constexpr const char* DESKTOP_TITLE = "torvak - Wine desktop";
@@ -46,6 +51,14 @@ constexpr const char* PICTURES_KEY =
 constexpr const char* PICTURES_VALUE = "My Pictures";
 constexpr int PNG_PALETTE_TYPE = 3;
 constexpr int EXIT_USAGE = 2;
+constexpr milliseconds BOX_DEADLINE{30000};
+// The keys torvak.exe has, as its help names them.
+const std::vector<std::string> KEYS = {"Space",    "Left, Right", "Escape, F12",
+                                       "Pause, P", "Alt+Enter",   "Print Screen"};
+// The error icon's red and the information icon's blue, apart from the box's greys and black.
+constexpr int ICON_STRONG = 150;
+constexpr int ICON_WEAK = 90;
+constexpr int LEAST_ICON_PIXELS = 50;
 
 std::string ModernProgram(const std::string& name)
 {
@@ -94,31 +107,6 @@ bool ShowsTitle(const Image& picture, const screen::Bitmap& strings)
                         playscreen::COLOUR_TOLERANCE) &&
            screen::ParseFrameRateLine(line).has_value();
 }
-
-// torvak.exe under Wine: its window covers the desktop from the start, at the desktop's own size.
-class ModernWineGame : public xgame::GameOnX {
-public:
-    ModernWineGame(xsession::Session& session, std::string program, std::string directory)
-        : GameOnX(session), program(std::move(program)), directory(std::move(directory))
-    {
-    }
-
-    std::string Start() override
-    {
-        std::string failure = Launch({WINE, program}, directory, winegame::WineEnvironment());
-        if (!failure.empty()) return failure;
-        failure = Place([](const xsession::Geometry&) { return true; }, milliseconds{0});
-        if (!failure.empty()) return failure;
-        // Keys reach the window procedure only once the window has the focus.
-        const xsession::Geometry& window = WindowGeometry();
-        session.Click(window.left + window.width / 2, window.top + window.height / 2);
-        return {};
-    }
-
-private:
-    std::string program;
-    std::string directory;
-};
 
 class WineModernTest : public testing::Test {
 public:
@@ -412,6 +400,109 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
                      " /f >/dev/null 2>&1");
 }
 
+// The pause key through the shared window state, as on Linux: the steps are the X11 pause test's.
+TEST_F(WineModernTest, PauseDimsAndHoldsThePictureGoesOnWhereItStoppedAndEscapeQuits)
+{
+    ModernWineGame game(*session, ModernProgram("torvak"), directory->Path());
+    playsteps::PlaySteps play(game, std::string(TORVAK_BINARY_DIR) + "/wine-pause");
+    play.LoadArt();
+    pausesteps::PauseSteps pauses(*session, play);
+    if (HasFailure()) return;
+    std::vector<playsteps::PlaySteps::Step> run = {
+        {"start the program", [&] { play.StartProgram(); }},
+        {"Space starts a game", [&] { play.StartGame(); }},
+    };
+    for (const playsteps::PlaySteps::Step& step : pauses.Steps()) run.push_back(step);
+    play.Run(run);
+}
+
+struct IconColours {
+    int red = 0;
+    int blue = 0;
+};
+
+// The pixels of the box's icons' own colours on the screen inside `box` (left, top, right,
+// bottom).
+IconColours CountIconColours(const Image& screen, const int (&box)[4])
+{
+    IconColours counted;
+    for (int y = std::max(box[1], 0); y < std::min(box[3], screen.height); ++y) {
+        for (int x = std::max(box[0], 0); x < std::min(box[2], screen.width); ++x) {
+            const screen::Rgb pixel = screen.At(x, y);
+            if (pixel.red > ICON_STRONG && pixel.green < ICON_WEAK && pixel.blue < ICON_WEAK)
+                ++counted.red;
+            if (pixel.blue > ICON_STRONG && pixel.red < ICON_WEAK) ++counted.blue;
+        }
+    }
+    return counted;
+}
+
+// Started as a shortcut starts it, with standard output going nowhere, the program answers in a
+// box: the help on lines for the box's proportional font, with the information icon; a refused
+// option with the error icon. The box holds the program until it is closed.
+TEST_F(WineModernTest, WithoutStandardOutputTheAnswersAreABox)
+{
+    struct Case {
+        std::string argument;
+        std::string starts;
+        bool error;
+        int code;
+    };
+    const Case cases[] = {
+        {"--help", "Usage: torvak", false, 0},
+        {"--bogus", "torvak: unknown option '--bogus'", true, EXIT_USAGE},
+    };
+    for (const Case& item : cases) {
+        program.emplace(
+            runs::Child::Start({"/bin/sh", "-c",
+                                "exec " + std::string(WINE) + " " + ModernProgram("torvak") + " " +
+                                    item.argument + " >/dev/null"},
+                               directory->Path(), winegame::WineEnvironment()));
+        runs::TestDirectory probeDirectory("torvak_wine_probe_");
+        auto probe = runs::Child::Start(
+            {WINE, std::string(TORVAK_WINDOWS_BUILD) + "/message_box_probe.exe", "TORVAK"},
+            probeDirectory.Path(), winegame::WineEnvironment());
+        auto probed = probe.WaitForExit(BOX_DEADLINE);
+        ASSERT_TRUE(probed && *probed == 0) << "no box captioned TORVAK for " << item.argument;
+        // The caption, the text's lines, then the box's place.
+        std::vector<std::string> lines;
+        std::istringstream said(runs::ReadTextFile(probeDirectory.Path() + "/stdout.txt"));
+        for (std::string line; std::getline(said, line);)
+            lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+        ASSERT_GE(lines.size(), 3u);
+        std::string text;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i) text += lines[i] + "\n";
+        int box[4] = {};
+        std::istringstream(lines.back()) >> box[0] >> box[1] >> box[2] >> box[3];
+        EXPECT_EQ(text.substr(0, item.starts.size()), item.starts) << text;
+        EXPECT_EQ(helptext::ListedKeys(text), KEYS) << text;
+        EXPECT_EQ(text.find("  "), std::string::npos) << "columns in the box:\n" << text;
+        // The box is found once it shows, and may be painted a moment later.
+        std::optional<Image> grabbed;
+        IconColours icon;
+        const auto end = Clock::now() + SWITCH_DEADLINE;
+        do {
+            grabbed = session->Grab();
+            ASSERT_TRUE(grabbed);
+            icon = CountIconColours(*grabbed, box);
+        } while (icon.red < LEAST_ICON_PIXELS && icon.blue < LEAST_ICON_PIXELS &&
+                 Clock::now() < end);
+        EXPECT_EQ(icon.red >= LEAST_ICON_PIXELS, item.error)
+            << item.argument << ": " << icon.red << " red pixels"
+            << screen::KeepPicture(*grabbed, std::string(TORVAK_BINARY_DIR) + "/wine-modern",
+                                   "box" + item.argument);
+        EXPECT_EQ(icon.blue >= LEAST_ICON_PIXELS, !item.error)
+            << item.argument << ": " << icon.blue << " blue pixels";
+        ASSERT_TRUE(program->Running()) << "the box must hold the program until it is closed";
+        // The box takes the keys once it has the focus: a click on its words, clear of its button.
+        session->Click((box[0] + box[2]) / 2, box[1] + (box[3] - box[1]) / 3);
+        ASSERT_TRUE(session->TapKey("Return", KEY_TAP));
+        auto code = program->WaitForExit(EXIT_DEADLINE);
+        ASSERT_TRUE(code) << "still running after Return closed the box";
+        EXPECT_EQ(*code, item.code) << item.argument;
+    }
+}
+
 // A program of the window subsystem answers on standard output when that goes to a file.
 TEST_F(WineModernTest, CommandLineAnswersOnStandardOutput)
 {
@@ -431,6 +522,9 @@ TEST_F(WineModernTest, CommandLineAnswersOnStandardOutput)
         ASSERT_TRUE(code) << item.arguments[0] << " did not end";
         EXPECT_EQ(*code, item.code) << item.arguments[0];
         EXPECT_EQ(output.substr(0, item.starts.size()), item.starts) << item.arguments[0];
+        if (item.arguments[0] != "--version") {
+            EXPECT_EQ(helptext::ListedKeys(output), KEYS) << output;
+        }
     }
 }
 

@@ -1,0 +1,150 @@
+// The browser host's picture: laid out in the browser window (layout.h), drawn into the canvas
+// where it changed (picture.h), paced against the browser's animation frames (pacing.h), and
+// while paused the last picture dimmed (paused_picture.h); Print Screen's download.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/layout.h"
+#include "platform/host/pacing.h"
+#include "platform/host/paused_picture.h"
+#include "platform/host/picture.h"
+#include "platform/host/screenshot.h"
+#include "platform/web/page.h"
+#include "platform/web/web_host.h"
+
+namespace {
+// The pacing rule's clock: microseconds of emscripten_get_now.
+constexpr std::int64_t TICKS_PER_SECOND = 1'000'000;
+constexpr double TICKS_PER_MILLISECOND = 1000;
+constexpr int BYTES_PER_PIXEL = 4;
+
+// The dimmed picture that stands while paused, in the canvas's colour order as the view is.
+paused_picture::Kept paused;
+// Print Screen is served by the next flip, which has the frame's picture and palette at hand.
+bool screenshotWanted = false;
+
+// The picture as the canvas holds it: RGBA bytes, one canvas pixel per picture pixel.
+struct Canvas {
+    int width = 0;
+    int height = 0;
+    platform::PictureView view;
+    std::vector<std::uint32_t> pixels;
+};
+Canvas canvas;
+
+pacing::Slots slots = {TICKS_PER_SECOND};
+
+// Print Screen's writer for the page: the PNG is offered as a download of that name.
+screenshot::WriteResult OfferDownload(const std::string& name, const platform::Picture& picture,
+                                      const PALETTEENTRY* palette)
+{
+    page::OfferPicture(name.c_str(), picture.pixels, picture.width, picture.height, picture.pitch,
+                       palette);
+    return {screenshot::Outcome::Saved, {}};
+}
+
+void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    screenshot::SaveAt({}, std::time(nullptr), picture, palette, OfferDownload);
+}
+
+// A new picture size: the canvas takes it, and the next frame is drawn whole.
+void SizeCanvas(int width, int height)
+{
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    platform::SizePictureView(canvas.view, width, height, width, height);
+    page::SizeCanvas(width, height);
+    web_host::PlaceCanvas();
+}
+
+// The canvas takes red, green, blue, alpha in that order in memory: the shared conversion's
+// 32-bit pixels come out so when red and blue trade places in the palette.
+std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> CanvasPalette(const PALETTEENTRY* palette)
+{
+    std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> swapped;
+    for (int i = 0; i < platform::PALETTE_ENTRIES; ++i) {
+        swapped[i] = {palette[i].peBlue, palette[i].peGreen, palette[i].peRed, palette[i].peFlags};
+    }
+    return swapped;
+}
+
+// Through a palette in the canvas's colour order.
+void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    const std::vector<platform::ShownRect>& drawn = platform::DrawPicture(
+        canvas.view, picture, palette, canvas.pixels.data(), canvas.width * BYTES_PER_PIXEL);
+    for (const platform::ShownRect& rect : drawn) {
+        page::ShowRect(canvas.pixels.data(), canvas.width, canvas.height, rect.x, rect.y,
+                       rect.width, rect.height);
+    }
+}
+
+// The shared pacing rule gives the slot; the game's Sleep after the flip then wakes it on the
+// slot's animation frame, where what it draws is shown in that same frame.
+void WaitForFrameSlot()
+{
+    const auto now = static_cast<std::int64_t>(emscripten_get_now() * TICKS_PER_MILLISECOND);
+    const std::int64_t deadline = pacing::NextDeadline(slots, now);
+    if (deadline > now) {
+        page::WaitForFrameBefore(static_cast<double>(deadline) / TICKS_PER_MILLISECOND);
+    }
+}
+}  // namespace
+
+namespace web_host {
+// The picture's place in the browser window, by the rule every host shares; whole-pixel scales
+// are drawn sharp.
+void PlaceCanvas()
+{
+    if (canvas.width == 0 || canvas.height == 0) {
+        return;
+    }
+    const layout::Place place =
+        layout::PlacePicture(std::max(1, page::ViewWidth()), std::max(1, page::ViewHeight()),
+                             canvas.width, canvas.height);
+    page::PlaceCanvas(
+        place.x, place.y, place.width, place.height,
+        layout::WholeScale(place.width, place.height, canvas.width, canvas.height) > 0);
+}
+
+void WantScreenshot()
+{
+    screenshotWanted = true;
+}
+
+void ShowPausedPicture()
+{
+    if (const auto picture = paused_picture::ToShow(paused, canvas.view)) {
+        DrawFrame(*picture, paused.palette.data());
+    }
+}
+}  // namespace web_host
+
+namespace host {
+void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
+                    const PALETTEENTRY* palette)
+{
+    const platform::Picture picture = {pixels, width, height, pitch};
+    if (web_host::PageOpen()) {
+        if (width != canvas.width || height != canvas.height) {
+            SizeCanvas(width, height);
+        }
+        DrawFrame(picture, CanvasPalette(palette).data());
+        paused_picture::NoteFrame(paused);
+    }
+    if (screenshotWanted) {
+        screenshotWanted = false;
+        SaveScreenshot(picture, palette);
+    }
+    WaitForFrameSlot();
+}
+}  // namespace host
