@@ -57,7 +57,8 @@ TEST(PictureLayout, PlacesThePictureOnScreensOfManySizes)
 }
 
 // Every size from tiny to large: inside the screen, centred to the pixel, touching it on one
-// side, 4:3 within a pixel, and a whole multiple of the picture wherever one fits.
+// side, 4:3 within a pixel, and a whole multiple of the picture wherever one fits, by the scale
+// WholeScale gives for the screen and for the place alike.
 TEST(PictureLayout, FitsCentresAndKeepsTheShapeAtEverySize)
 {
     constexpr int STEP = 7;
@@ -76,6 +77,10 @@ TEST(PictureLayout, FitsCentresAndKeepsTheShapeAtEverySize)
             ASSERT_LE(std::abs(2 * place.x + place.width - width), 1);
             ASSERT_LE(std::abs(2 * place.y + place.height - height), 1);
             const int scale = std::min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT);
+            ASSERT_EQ(layout::WholeScale(width, height, PICTURE_WIDTH, PICTURE_HEIGHT), scale);
+            // The place's own size tells its scale again: a shrink is 0, as the conversion asks.
+            ASSERT_EQ(layout::WholeScale(place.width, place.height, PICTURE_WIDTH, PICTURE_HEIGHT),
+                      scale);
             if (scale >= 1) {
                 ASSERT_EQ(place.width, PICTURE_WIDTH * scale);
                 ASSERT_EQ(place.height, PICTURE_HEIGHT * scale);

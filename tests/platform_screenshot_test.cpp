@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,48 @@ TEST(ScreenshotWriterContract, TakenNamesAreSkippedAndAFailureEndsTheSaveWithIts
         EXPECT_EQ(askedPaths, c.asked);
         EXPECT_EQ(path, c.answers.back().outcome == Outcome::Saved ? c.asked.back() : "");
     }
+}
+
+// The calendar time every host hands over becomes the name's local time; one the C library cannot
+// make local (a year past its range) saves nothing and says so in one line.
+TEST(ScreenshotWriterContract, TheCalendarTimeIsNamedInLocalTimeOrNothingIsSaved)
+{
+    const char* const zone = std::getenv("TZ");
+    const std::string kept = zone != nullptr ? zone : "";
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    const std::time_t newYearUtc = 1767225600;  // 2026-01-01 00:00:00 UTC
+    const BYTE pixel = 0;
+    const PALETTEENTRY palette[ENTRIES] = {};
+    struct Case {
+        std::time_t now;
+        std::vector<std::string> asked;
+        std::string said;
+    };
+    const Case cases[] = {
+        {newYearUtc + 3 * 3600 + 4 * 60 + 5,
+         {"torvak-20260101-120405.png"},
+         "TORVAK: screenshot saved to torvak-20260101-120405.png\n"},
+        {std::numeric_limits<std::time_t>::max(),
+         {},
+         "TORVAK: screenshot not saved: the time has no local calendar date\n"},
+    };
+    for (const Case& c : cases) {
+        askedPaths.clear();
+        answers = {{screenshot::Outcome::Saved, ""}};
+        testing::internal::CaptureStderr();
+        const std::string path =
+            screenshot::SaveAt("", c.now, {&pixel, 1, 1, 1}, palette, AnswerInTurn);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(askedPaths, c.asked);
+        EXPECT_EQ(path, c.asked.empty() ? "" : c.asked.front());
+    }
+    if (zone != nullptr) {
+        setenv("TZ", kept.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(ScreenshotName, IsTheLocalTimeWithASuffixFromTheSecondAttempt)

@@ -16,9 +16,14 @@ layout::Place Centred(int screenWidth, int screenHeight, int width, int height)
 }  // namespace
 
 namespace layout {
+int WholeScale(int width, int height, int pictureWidth, int pictureHeight)
+{
+    return std::min(width / pictureWidth, height / pictureHeight);
+}
+
 Place PlacePicture(int screenWidth, int screenHeight, int pictureWidth, int pictureHeight)
 {
-    const int scale = std::min(screenWidth / pictureWidth, screenHeight / pictureHeight);
+    const int scale = WholeScale(screenWidth, screenHeight, pictureWidth, pictureHeight);
     if (scale >= 1) {
         return Centred(screenWidth, screenHeight, pictureWidth * scale, pictureHeight * scale);
     }

@@ -18,6 +18,12 @@ struct Place {
 // Relies on all four sizes >= 1.
 Place PlacePicture(int screenWidth, int screenHeight, int pictureWidth, int pictureHeight);
 
+// PlacePicture, the picture's conversion (platform/host/picture.h) and the page's canvas: the whole
+// number the picture is scaled by on a width x height screen, the largest that fits, or 0 where it
+// does not fit and is shrunk. Given a place PlacePicture made, 0 means that place is a shrink.
+// Relies on all four sizes >= 1.
+int WholeScale(int width, int height, int pictureWidth, int pictureHeight);
+
 // The largest place of the picture's shape on the screen, centred, whatever the scale. Relies on
 // all four sizes >= 1.
 Place FitPicture(int screenWidth, int screenHeight, int pictureWidth, int pictureHeight);

@@ -261,9 +261,6 @@ std::string PicturesFolder()
 
 void Save(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm localTime{};
-    localtime_r(&now, &localTime);
-    SaveIn(PicturesFolder(), localTime, picture, palette, WritePng);
+    SaveAt(PicturesFolder(), std::time(nullptr), picture, palette, WritePng);
 }
 }  // namespace screenshot

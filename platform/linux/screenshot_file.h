@@ -34,7 +34,6 @@ std::string HomeFolder(const char* homeSetting);
 // Save: ChooseFolder of this process's environment.
 std::string PicturesFolder();
 
-// The SDL host, on the first flip after Print Screen: SaveIn PicturesFolder with WritePng, named
-// for the local time now.
+// The SDL host, on the first flip after Print Screen: SaveAt PicturesFolder with WritePng, now.
 void Save(const platform::Picture& picture, const PALETTEENTRY* palette);
 }  // namespace screenshot

@@ -1,9 +1,12 @@
-// The SDL host's picture: laid out on the window's surface (layout.h), drawn where it changed
-// (picture.h), handed to the window, and paced to its 1/60 s slot (pacing.h); while paused, the
-// last picture dimmed (pausing.h).
+// The SDL host's picture: laid out on the window's surface, or else on a streaming texture of
+// SDL's renderer (layout.h), drawn where it changed (picture.h), handed to the window, and paced to
+// its 1/60 s slot (pacing.h); while paused, the last picture dimmed (pausing.h).
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -19,10 +22,23 @@ namespace {
 constexpr Uint8 BORDER_RED = 0;
 constexpr Uint8 BORDER_GREEN = 0;
 constexpr Uint8 BORDER_BLUE = 0;
+constexpr int EXIT_NOTHING_SHOWS = 1;
+constexpr int FIRST_RENDERER_THAT_WORKS = -1;
 
-// Where the picture lands on the window's surface, and the buffers on the way there.
+// Where the window has no surface of its own (Wayland's, or an X visual SDL cannot write), SDL's
+// renderer shows the picture, for as long as the window lives.
+SDL_Renderer* renderer = nullptr;
+// Why the window had no surface, for the line when the renderer fails too.
+std::string noSurface;
+// SDL's text for an allocation refused.
+constexpr const char* OUT_OF_MEMORY = "Out of memory";
+
+// Where the picture lands on the window's surface (or the renderer's texture), and the buffers on
+// the way there.
 struct Screen {
+    // The window's surface; null when the renderer shows the picture.
     SDL_Surface* surface = nullptr;
+    SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
     int pictureWidth = 0;
@@ -31,10 +47,9 @@ struct Screen {
     platform::PictureView view;
     // This frame's changed rectangles, on the window.
     std::vector<SDL_Rect> changed;
-    // A window-sized XRGB picture, when the window's own pixels are laid out otherwise.
+    // A window-sized XRGB picture, when the window's own pixels are laid out otherwise or the
+    // renderer's texture takes it.
     SDL_Surface* composed = nullptr;
-    // False when a buffer could not be had: nothing is drawn until the next new surface.
-    bool ready = false;
     bool repaintWhole = true;
     // SDL may hand out the new surface at the old address: the size event alone tells.
     bool sizeChanged = false;
@@ -68,30 +83,89 @@ SDL_Surface* Target()
     return screen.composed != nullptr ? screen.composed : screen.surface;
 }
 
-// A new window surface or picture size: new places, new buffers, and black borders drawn once.
-void LayOut(SDL_Surface* surface, const platform::Picture& picture)
+// A picture that cannot be shown would leave a black window for the whole run: the player is
+// told why, with SDL's reasons, and the game ends.
+// `reasons` says what was tried and SDL's reason for each.
+[[noreturn]] void CannotShow(const std::string& reasons)
 {
-    sdl_host::FreeScreen();
-    screen.surface = surface;
-    screen.pictureWidth = picture.width;
-    screen.pictureHeight = picture.height;
-    screen.width = surface->w;
-    screen.height = surface->h;
-    PlacePicture(surface->w, surface->h);
-    if (!IsXrgb(surface->format)) {
-        screen.composed =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
-    }
-    screen.ready = screen.composed != nullptr || IsXrgb(surface->format);
+    std::fprintf(stderr, "TORVAK: nothing can show the picture: %s\n", reasons.c_str());
+    std::exit(EXIT_NOTHING_SHOWS);
+}
+
+[[noreturn]] void RendererCannotShow()
+{
+    CannotShow(noSurface + "; SDL's renderer: " + SDL_GetError());
+}
+
+std::string NoSurface()
+{
+    return std::string("the window's surface: ") + SDL_GetError();
+}
+
+void FreeBuffers()
+{
+    SDL_DestroyTexture(screen.texture);
+    SDL_FreeSurface(screen.composed);
+    screen = Screen{};
+}
+
+void FillBorders(SDL_Surface* surface)
+{
     SDL_FillRect(surface, nullptr,
                  SDL_MapRGB(surface->format, BORDER_RED, BORDER_GREEN, BORDER_BLUE));
+}
+
+void StartLayOut(int width, int height, const platform::Picture& picture)
+{
+    FreeBuffers();
+    screen.pictureWidth = picture.width;
+    screen.pictureHeight = picture.height;
+    screen.width = width;
+    screen.height = height;
+    PlacePicture(width, height);
     screen.repaintWhole = true;
 }
 
-bool NeedsLayOut(const SDL_Surface* surface, const platform::Picture& picture)
+SDL_Surface* ComposedPicture(int width, int height)
 {
-    return screen.sizeChanged || surface != screen.surface || surface->w != screen.width ||
-           surface->h != screen.height || picture.width != screen.pictureWidth ||
+    return SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
+}
+
+// A new window surface or picture size: new places, new buffers, and black borders drawn once.
+// False when a buffer could not be had.
+bool LayOutOnSurface(SDL_Surface* surface, const platform::Picture& picture)
+{
+    StartLayOut(surface->w, surface->h, picture);
+    screen.surface = surface;
+    if (!IsXrgb(surface->format)) {
+        screen.composed = ComposedPicture(surface->w, surface->h);
+        if (screen.composed == nullptr) {
+            return false;
+        }
+    }
+    FillBorders(surface);
+    return true;
+}
+
+// The same on the renderer: the picture composed in memory, copied to a texture of its size.
+bool LayOutOnTexture(int width, int height, const platform::Picture& picture)
+{
+    StartLayOut(width, height, picture);
+    screen.composed = ComposedPicture(width, height);
+    if (screen.composed == nullptr) {
+        return false;
+    }
+    screen.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+    FillBorders(screen.composed);
+    return screen.texture != nullptr;
+}
+
+bool NeedsLayOut(const SDL_Surface* surface, int width, int height,
+                 const platform::Picture& picture)
+{
+    return screen.sizeChanged || surface != screen.surface || width != screen.width ||
+           height != screen.height || picture.width != screen.pictureWidth ||
            picture.height != screen.pictureHeight;
 }
 
@@ -113,14 +187,34 @@ void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
         SDL_Rect place = {screen.picture.x + rect.x, screen.picture.y + rect.y, rect.width,
                           rect.height};
         screen.changed.push_back(place);
-        if (screen.composed != nullptr) {
+        if (screen.texture != nullptr) {
+            SDL_UpdateTexture(screen.texture, &place, PixelAt(target, place.x, place.y),
+                              target->pitch);
+        } else if (screen.composed != nullptr) {
             SDL_BlitSurface(screen.composed, &screen.changed.back(), screen.surface, &place);
         }
     }
 }
 
+// The renderer redraws its whole window from the texture, which took only what changed.
+void PresentTexture()
+{
+    if (screen.repaintWhole) {
+        SDL_UpdateTexture(screen.texture, nullptr, screen.composed->pixels, screen.composed->pitch);
+    } else if (screen.changed.empty()) {
+        return;
+    }
+    screen.repaintWhole = false;
+    SDL_RenderCopy(renderer, screen.texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
 void ShowDrawnPicture()
 {
+    if (screen.texture != nullptr) {
+        PresentTexture();
+        return;
+    }
     if (screen.repaintWhole) {
         SDL_UpdateWindowSurface(sdl_host::Window());
         screen.repaintWhole = false;
@@ -130,21 +224,57 @@ void ShowDrawnPicture()
     }
 }
 
-// On the window's surface as it is now, laid out again when that changed.
+// The renderer's output as it is now, laid out again when that changed.
+void LayOutForRenderer(const platform::Picture& picture)
+{
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
+        RendererCannotShow();
+    }
+    if (NeedsLayOut(nullptr, width, height, picture) && !LayOutOnTexture(width, height, picture)) {
+        RendererCannotShow();
+    }
+}
+
+// The window's surface as it is now, or the renderer from the first time the window has none.
+void LayOutForWindow(SDL_Window* window, const platform::Picture& picture)
+{
+    if (renderer != nullptr) {
+        LayOutForRenderer(picture);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface != nullptr) {
+        if (NeedsLayOut(surface, surface->w, surface->h, picture) &&
+            !LayOutOnSurface(surface, picture)) {
+            CannotShow(NoSurface());
+        }
+        return;
+    }
+    noSurface = NoSurface();
+    // A texture as large is refused as surely; and Mesa, loading under the same refusal, can end
+    // the process through Xlib before SDL answers.
+    if (std::string(SDL_GetError()) == OUT_OF_MEMORY) {
+        CannotShow(noSurface);
+    }
+    FreeBuffers();
+    renderer = SDL_CreateRenderer(window, FIRST_RENDERER_THAT_WORKS, 0);
+    if (renderer == nullptr) {
+        RendererCannotShow();
+    }
+    LayOutForRenderer(picture);
+}
+
 void Show(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
     SDL_Window* window = sdl_host::Window();
-    SDL_Surface* surface = window == nullptr ? nullptr : SDL_GetWindowSurface(window);
-    if (surface == nullptr) {
+    if (window == nullptr) {
         return;
     }
-    if (NeedsLayOut(surface, picture)) {
-        LayOut(surface, picture);
-    }
+    LayOutForWindow(window, picture);
     screen.changed.clear();
-    if (screen.ready) {
-        DrawFrame(picture, palette);
-    }
+    DrawFrame(picture, palette);
     ShowDrawnPicture();
 }
 
@@ -192,8 +322,9 @@ void WantScreenshot()
 
 void FreeScreen()
 {
-    SDL_FreeSurface(screen.composed);
-    screen = Screen{};
+    FreeBuffers();
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
 }
 }  // namespace sdl_host
 

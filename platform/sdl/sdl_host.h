@@ -34,7 +34,7 @@ void WantScreenshot();
 // The events, on every look at them while paused: the last picture shown, dimmed, drawn again
 // only when it is not on the window yet or the window lost it.
 void ShowPausedPicture();
-// The window, when it closes: the screen's buffers go.
+// The window, when it closes: the screen's buffers and the renderer go.
 void FreeScreen();
 
 // system.cpp

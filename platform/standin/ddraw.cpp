@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/standin/gdi_objects.h"
+#include "platform/fonts/faces.h"
 #include "platform/host/host.h"
+#include "platform/standin/gdi_objects.h"
 
 using host::FailurePoint;
 using platform::Palette;
@@ -182,6 +183,8 @@ HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void
     }
     *object = new IDirectDraw7();
     ++liveDirectDraws;
+    // Opening a font system and its faces takes frames; at set-up it delays no frame.
+    platform::PrepareFaces();
     return S_OK;
 }
 

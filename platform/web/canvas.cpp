@@ -54,10 +54,7 @@ screenshot::WriteResult OfferDownload(const std::string& name, const platform::P
 
 void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm localTime{};
-    localtime_r(&now, &localTime);
-    screenshot::SaveIn({}, localTime, picture, palette, OfferDownload);
+    screenshot::SaveAt({}, std::time(nullptr), picture, palette, OfferDownload);
 }
 
 // A new picture size or drawn scale: the canvas takes it, and the next frame is drawn whole.

@@ -1,7 +1,11 @@
 // Before the game starts: the serif face shipped beside the page, added to the page's fonts and
-// measured as Windows measures a cell (OS/2 win ascent and descent, over the em of head).
+// measured as Windows measures a cell (OS/2 win ascent and descent, over the em of head). Without
+// it the canvas draws in the browser's own serif face (page.js names it after ours), measured as
+// the canvas gives it.
 Module.preRun = (Module.preRun || []).concat(function () {
     var FACE_FILE = 'torvak-serif.ttf';
+    var FAMILY = 'TORVAK Serif';
+    var BROWSER_EM = 1000;
     function table(view, tag) {
         var count = view.getUint16(4);
         for (var i = 0; i < count; ++i) {
@@ -10,7 +14,14 @@ Module.preRun = (Module.preRun || []).concat(function () {
                 view.getUint8(record + 2), view.getUint8(record + 3));
             if (name === tag) return view.getUint32(record + 8);
         }
-        return -1;
+        throw new Error(FACE_FILE + ': no ' + tag + ' table');
+    }
+    function browserSerif() {
+        var context = document.createElement('canvas').getContext('2d');
+        context.font = BROWSER_EM + 'px "' + FAMILY + '", serif';
+        var measured = context.measureText('Game Over');
+        return {unitsPerEm: BROWSER_EM, ascent: Math.round(measured.fontBoundingBoxAscent),
+            descent: Math.round(measured.fontBoundingBoxDescent)};
     }
     addRunDependency('serif');
     fetch(FACE_FILE).then(function (response) {
@@ -22,12 +33,17 @@ Module.preRun = (Module.preRun || []).concat(function () {
         var os2 = table(view, 'OS/2');
         var metrics = {unitsPerEm: view.getUint16(head + 18), ascent: view.getUint16(os2 + 74),
             descent: view.getUint16(os2 + 76)};
-        var face = new FontFace('TORVAK Serif', bytes);
-        document.fonts.add(face);
-        return face.load().then(function () { Module.serif = metrics; });
+        var face = new FontFace(FAMILY, bytes);
+        return face.load().then(function () {
+            document.fonts.add(face);
+            return metrics;
+        });
     }).catch(function (reason) {
-        console.log('TORVAK: no serif face (' + reason + '); text is left out');
-    }).then(function () {
+        console.log('TORVAK: no serif face (' + reason +
+            '); the browser\'s own face draws the text');
+        return browserSerif();
+    }).then(function (metrics) {
+        Module.serif = metrics;
         removeRunDependency('serif');
     });
 });

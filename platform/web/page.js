@@ -559,7 +559,7 @@ mergeInto(LibraryManager.library, {
         }
         var context = scratch.getContext('2d', {willReadFrequently: true});
         context.clearRect(0, 0, box, box);
-        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '"';
+        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '", serif';
         context.fillStyle = '#fff';
         context.fillText(text, origin, origin);
         var drawn = context.getImageData(0, 0, box, box).data;

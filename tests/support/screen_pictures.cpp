@@ -89,9 +89,11 @@ char DecodeCell(const Image& picture, const Bitmap& strings, int cellX, int cell
 Rgb PixelOf(XImage* image, int x, int y)
 {
     unsigned long pixel = XGetPixel(image, x, y);
+    // Deeper screens than 24 bits have wider channels: each is brought to 8 bits.
     auto channel = [&](unsigned long mask) {
         int shift = __builtin_ctzl(mask);
-        return static_cast<std::uint8_t>((pixel & mask) >> shift);
+        const unsigned long most = mask >> shift;
+        return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / most);
     };
     return {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
 }

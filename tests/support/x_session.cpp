@@ -23,9 +23,10 @@ std::string Quoted(const std::string& text)
 
 }  // namespace
 
-std::optional<XServer> StartXServer(int width, int height, const std::string& directory)
+std::optional<XServer> StartXServer(int width, int height, const std::string& directory, int depth)
 {
-    std::string screenSize = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string screenSize =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     // -displayfd makes the server pick a free display number and write it to standard output.
     // Without -noreset it resets whenever its last client leaves, and drops one connecting then.
     auto process = runs::Child::Start({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",

@@ -16,7 +16,9 @@ struct XServer {
     runs::Child process;
     std::string display;
 };
-std::optional<XServer> StartXServer(int width, int height, const std::string& directory);
+constexpr int TRUE_COLOUR_DEPTH = 24;
+std::optional<XServer> StartXServer(int width, int height, const std::string& directory,
+                                    int depth = TRUE_COLOUR_DEPTH);
 
 struct Geometry {
     int left = 0;
