@@ -17,6 +17,9 @@ mergeInto(LibraryManager.library, {
         SERIF: 'TORVAK Serif',
 
         GAPS_KEPT: 8,
+        // Animation frames this far apart (below about 55 a second) are a screen slower than
+        // the game; faster ones pace it as they come.
+        SLOW_REFRESH: 1000 / 55,
 
         canvas: null,
         context: null,
@@ -207,8 +210,8 @@ mergeInto(LibraryManager.library, {
                 function (pad) { return pad && pad.mapping === 'standard'; }) : [];
         },
         // The first animation frame at or after `time`, or at once when the last one was. The
-        // refresh interval is the shortest gap of the last few frames: a missed frame is a longer
-        // gap, not a slower screen, and a screen of 30 or 50 a second shows its own.
+        // refresh interval is the middle gap of the last few frames: neither a missed frame nor
+        // one that came early moves it, and a screen of 30 or 50 a second shows its own.
         waitForFrame: function (time) {
             // Through handleSleep even at once, which is how Asyncify finishes a rewind here.
             return Asyncify.handleSleep(function (wakeUp) {
@@ -233,7 +236,8 @@ mergeInto(LibraryManager.library, {
             if (gap > 0 && gap < Infinity) {
                 TORVAK.gaps.push(gap);
                 if (TORVAK.gaps.length > TORVAK.GAPS_KEPT) TORVAK.gaps.shift();
-                TORVAK.refresh = Math.min.apply(null, TORVAK.gaps);
+                var sorted = TORVAK.gaps.slice().sort(function (a, b) { return a - b; });
+                TORVAK.refresh = sorted[sorted.length >> 1];
             }
             TORVAK.lastFrame = frameTime;
         },
@@ -472,6 +476,7 @@ mergeInto(LibraryManager.library, {
         // keeps 60 a second whatever the refresh.
         var slot = TORVAK.nextSlot;
         TORVAK.nextSlot = Infinity;
+        if (TORVAK.refresh < TORVAK.SLOW_REFRESH) return TORVAK.waitForFrame(time);
         return TORVAK.waitForFrame(Math.min(time, slot - TORVAK.refresh / 2));
     },
 

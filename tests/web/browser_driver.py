@@ -6,7 +6,7 @@ input and answering each with "ok" and its lines, or with "error WHY".
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
 Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS [KEY [MODIFIERS]] |
-touch ID X Y | untouch ID | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
+touch ID X Y | untouch ID | touchtap ID X Y MILLISECONDS | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
 cpu | console | alerts | eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
 (newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
 after; key the monotonic and the calendar second it was sent.
@@ -219,6 +219,11 @@ def Run(browser, address, words):
         browser.Send('Emulation.setTouchEmulationEnabled',
                      {'enabled': kind == 'touch', 'maxTouchPoints': 5})
         return []
+    # Down and up again after MILLISECONDS as the driver keeps the time, as tap does for keys.
+    if do == 'touchtap':
+        Run(browser, address, ['touch'] + words[1:4])
+        time.sleep(int(words[4]) / 1000)
+        return Run(browser, address, ['untouch', words[1]])
     # Each change of a finger is one event that lists every finger still down, as a screen's are.
     if do in ('touch', 'untouch'):
         finger = int(words[1])

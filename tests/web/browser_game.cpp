@@ -116,9 +116,12 @@ bool BrowserGame::KeyUp(playsteps::Key key)
 bool BrowserGame::TapKey(playsteps::Key key, runs::milliseconds hold)
 {
     if (!touchScreen) return session->Tap(KeyCode(key), hold);
-    if (!KeyDown(key)) return false;
-    std::this_thread::sleep_for(hold);
-    return KeyUp(key);
+    auto finger = Finger(key);
+    auto rect = finger ? ElementRect(*session, finger->second) : std::nullopt;
+    if (!rect) return false;
+    if (key == playsteps::Key::SPACE) tappedPicture = true;
+    return session->TouchTap(finger->first, (*rect)[0] + (*rect)[2] / 2,
+                             (*rect)[1] + (*rect)[3] / 2, hold);
 }
 
 std::optional<int> BrowserGame::WaitForExit(runs::milliseconds deadline)

@@ -263,6 +263,13 @@ bool Session::Touch(int finger, double x, double y)
     return Ask(command.str(), 0).has_value();
 }
 
+bool Session::TouchTap(int finger, double x, double y, runs::milliseconds held)
+{
+    std::ostringstream command;
+    command << "touchtap " << finger << ' ' << x << ' ' << y << ' ' << held.count();
+    return Ask(command.str(), 0).has_value();
+}
+
 bool Session::Untouch(int finger)
 {
     return Ask("untouch " + std::to_string(finger), 0).has_value();

@@ -56,6 +56,8 @@ public:
     // Finger `finger` put down at, or moved to, (x, y) in CSS pixels; lifted.
     bool Touch(int finger, double x, double y);
     bool Untouch(int finger);
+    // Down at (x, y) and up again after `held` as the driver keeps the time.
+    bool TouchTap(int finger, double x, double y, runs::milliseconds held);
     // The calendar second the last key was sent, as the screencast's frames are timed.
     double LastKeyCalendarSeconds() const { return lastKeyCalendarSeconds; }
     // Every frame shown from now on, until Uncast, saved as <folder>/<calendar seconds>.png.
