@@ -7,11 +7,13 @@ mergeInto(LibraryManager.library, {
         // Tab is left to the browser, so the keyboard's focus can leave the page.
         KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown',
                          'Backspace', 'Enter', 'F12', 'PrintScreen'],
-        // The touch controls' elements and the keys they give, as the keyboard would; a tap on
-        // the picture is Space, which starts a game and fires.
+        // The touch controls' elements and the keys they hold, as the keyboard would.
         TOUCH_KEYS: {'torvak-left': ['ArrowLeft', 'ArrowLeft'],
-                     'torvak-right': ['ArrowRight', 'ArrowRight'], 'torvak-fire': ['Space', ' '],
-                     'torvak': ['Space', ' ']},
+                     'torvak-right': ['ArrowRight', 'ArrowRight'], 'torvak-fire': ['Space', ' ']},
+        // A finger put on the picture is a tap of Space as long as one or two game frames, which
+        // starts a game (and fires once): a finger left there holds nothing into that game.
+        PICTURE_KEY: ['Space', ' '],
+        PICTURE_TAP_MILLISECONDS: 25,
         EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
@@ -100,10 +102,19 @@ mergeInto(LibraryManager.library, {
             delete TORVAK.touchHeld[code];
             TORVAK.push(TORVAK.EVENT_KEY, 0, code, key[1]);
         },
+        tapPicture: function () {
+            TORVAK.pressTouchKey(TORVAK.PICTURE_KEY);
+            setTimeout(function () { TORVAK.releaseTouchKey(TORVAK.PICTURE_KEY); },
+                TORVAK.PICTURE_TAP_MILLISECONDS);
+        },
         // Each finger holds the key under it; one sliding from control to control changes key.
         onTouch: function (event) {
             var ending = event.type === 'touchend' || event.type === 'touchcancel';
             Array.prototype.forEach.call(event.changedTouches, function (touch) {
+                if (event.type === 'touchstart' &&
+                    document.elementFromPoint(touch.clientX, touch.clientY) === TORVAK.canvas) {
+                    TORVAK.tapPicture();
+                }
                 var before = TORVAK.fingers[touch.identifier] || null;
                 var now = ending ? null : TORVAK.touchKeyAt(touch.clientX, touch.clientY);
                 if (before === now) return;

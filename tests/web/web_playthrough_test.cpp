@@ -66,8 +66,8 @@ TEST(WebPlaythrough, ByTouchFromTheTitleToGameOverAndBack)
         ASSERT_TRUE(session.Touch(1, (*right)[0] + (*right)[2] / 2, (*right)[1] + (*right)[3] / 2));
         ASSERT_TRUE(session.Touch(2, (*fire)[0] + (*fire)[2] / 2, (*fire)[1] + (*fire)[3] / 2));
         EXPECT_EQ(held(), R"("{\"ArrowRight\":1,\"Space\":1}")") << "move and fire together";
-        // The finger slides off its control onto the picture, which is Space too.
-        ASSERT_TRUE(session.Touch(1, PHONE.width / 2, PHONE.height / 2));
+        // The finger slides off its control onto the fire button.
+        ASSERT_TRUE(session.Touch(1, (*fire)[0] + (*fire)[2] / 4, (*fire)[1] + (*fire)[3] / 2));
         EXPECT_EQ(held(), R"("{\"Space\":2}")");
         ASSERT_TRUE(session.Untouch(1));
         EXPECT_EQ(held(), R"("{\"Space\":1}")") << "a finger left: its key let go";
