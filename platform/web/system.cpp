@@ -54,7 +54,7 @@ void ShowWindow()
     }
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
     if (pageOpen) {
         page::End();
