@@ -164,7 +164,7 @@ protected:
     std::string SaveTo(const std::filesystem::path& where)
     {
         return screenshot::SaveIn(where, When(), {picture.pixels.data(), WIDTH, HEIGHT, PITCH},
-                                  picture.palette.data(), screenshot::WritePng);
+                                  picture.palette.data(), screenshot_file::WritePng);
     }
     std::string Named(int attempt) const
     {
@@ -258,7 +258,7 @@ TEST_F(Screenshot, LibpngsOwnErrorIsTheReasonInTheOneLine)
     testing::internal::CaptureStderr();
     const std::string path =
         screenshot::SaveIn(folder, When(), {picture.pixels.data(), 0, HEIGHT, PITCH},
-                           picture.palette.data(), screenshot::WritePng);
+                           picture.palette.data(), screenshot_file::WritePng);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(path.empty());
     ExpectOneFailureLine(said, "libpng: Invalid IHDR data");
@@ -460,7 +460,8 @@ TEST_F(Screenshot, TheFolderIsThePicturesSettingThenUserDirsThenHomePicturesThen
         {relative.c_str(), nullptr, nullptr, "."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screenshot::ChooseFolder({c.pictures, c.config, c.home}), c.expected.string())
+        EXPECT_EQ(screenshot_file::ChooseFolder({c.pictures, c.config, c.home}),
+                  c.expected.string())
             << "XDG_PICTURES_DIR " << (c.pictures ? c.pictures : "unset") << ", XDG_CONFIG_HOME "
             << (c.config ? c.config : "unset") << ", HOME " << (c.home ? c.home : "unset");
 }
@@ -470,9 +471,9 @@ TEST(ScreenshotHome, IsHomeWhenSetElseThePasswordDatabases)
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);
     const std::string databaseHome = entry->pw_dir;
-    EXPECT_EQ(screenshot::HomeFolder("/somewhere/else"), "/somewhere/else");
-    EXPECT_EQ(screenshot::HomeFolder(nullptr), databaseHome);
-    EXPECT_EQ(screenshot::HomeFolder(""), databaseHome);
+    EXPECT_EQ(screenshot_file::HomeFolder("/somewhere/else"), "/somewhere/else");
+    EXPECT_EQ(screenshot_file::HomeFolder(nullptr), databaseHome);
+    EXPECT_EQ(screenshot_file::HomeFolder(""), databaseHome);
 }
 
 }  // namespace

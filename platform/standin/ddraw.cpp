@@ -63,7 +63,7 @@ bool Fails(FailurePoint point, HRESULT& code)
 bool StillDrawing(const Surface& surface)
 {
     HRESULT code = S_OK;
-    return host::MadeFailure(FailurePoint::StillDrawing, &surface, &code);
+    return host::MadeFailure(FailurePoint::SurfaceBusy, &surface, &code);
 }
 
 Surface* MakeSurface(DWORD width, DWORD height)
@@ -221,7 +221,7 @@ HRESULT IDirectDraw7::TestCooperativeLevel()
 {
     HRESULT code = S_OK;
     bool away = displayPrimary != nullptr &&
-                host::MadeFailure(FailurePoint::RestoreLost, displayPrimary, &code);
+                host::MadeFailure(FailurePoint::NotInFront, displayPrimary, &code);
     return away ? DDERR_NOEXCLUSIVEMODE : S_OK;
 }
 
@@ -433,10 +433,10 @@ HRESULT IDirectDrawSurface7::Restore()
     if (!chainLost) {
         return S_OK;
     }
-    if (host::MadeFailure(FailurePoint::ModeChanged, &self, &code)) {
+    if (host::MadeFailure(FailurePoint::ModeSetByAnother, &self, &code)) {
         return code;
     }
-    if (host::MadeFailure(FailurePoint::RestoreLost, &self, &code)) {
+    if (host::MadeFailure(FailurePoint::NotInFront, &self, &code)) {
         return code;
     }
     GiveMemoryBack(self);

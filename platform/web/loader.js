@@ -40,7 +40,7 @@ Module.preRun = (Module.preRun || []).concat(function () {
         });
     }).catch(function (reason) {
         console.log('TORVAK: no serif face (' + reason +
-            '); the browser\'s own face draws the text');
+            '); the browser\'s own serif draws the text');
         return browserSerif();
     }).then(function (metrics) {
         Module.serif = metrics;

@@ -28,7 +28,7 @@ struct Event {
 bool Open(const char* title, const char* keys);
 // ShowWindow: gives the canvas the keyboard.
 void Focus();
-// CloseWindow: the page stops listening; the canvas keeps its last picture.
+// DestroyWindow: the page stops listening; the canvas keeps its last picture.
 void End();
 // PumpEvents: the oldest event not yet taken, false when none waits.
 bool NextEvent(Event& event);

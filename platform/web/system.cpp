@@ -57,7 +57,7 @@ void ShowWindow()
     }
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
     if (pageOpen) {
         page::End();

@@ -181,9 +181,9 @@ void ShowWindow()
     win32_host::ShowWindow();
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
-    win32_host::CloseWindow();
+    win32_host::DestroyWindow();
 }
 
 void PumpEvents()

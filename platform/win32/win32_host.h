@@ -26,7 +26,7 @@ struct Rect {
 // picture area. False when no window can be had.
 bool OpenWindow(const char* title, int width, int height, bool windowed);
 void ShowWindow();
-void CloseWindow();
+void DestroyWindow();
 // host::PumpEvents: hands every waiting system message to the window procedure, which calls the
 // stand-in's side below. While the game waits (minimised or paused) it first sleeps until a
 // message comes (or, with a pad in front, a pad's next look) with the fine timer given back.
@@ -58,7 +58,7 @@ std::uint32_t* MakeCanvas(const Rect& place, int& pitch);
 // The presentation, after drawing into the canvas: the rectangle around those of its rectangles
 // reaches the window in one copy (all of it, with the borders, after a new canvas).
 void ShowCanvas(const std::vector<Rect>& changed);
-// host::CloseWindow: the canvas goes.
+// host::DestroyWindow: the canvas goes.
 void FreeCanvas();
 
 // clock.cpp
@@ -75,7 +75,7 @@ void HoldFineTimer(bool hold);
 void SleepMilliseconds(std::uint32_t milliseconds);
 void WriteDebugText(const char* text);
 
-// resources.cpp
+// module_bitmaps.cpp
 
 // One bitmap resource of the executable: its name and its packed bitmap.
 struct BitmapResource {

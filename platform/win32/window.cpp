@@ -270,7 +270,7 @@ void ShowWindow()
     SetFocus(window);
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
     if (window == nullptr) {
         return;
@@ -278,7 +278,7 @@ void CloseWindow()
     FreeCanvas();
     HWND closing = window;
     window = nullptr;
-    DestroyWindow(closing);
+    ::DestroyWindow(closing);
 }
 
 void PumpEvents(bool gameWaits)

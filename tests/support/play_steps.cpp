@@ -440,10 +440,10 @@ void PlaySteps::FireAboveTheShip()
 
 // Steers the ship to where the next enemy it can reach in time will come down on it, until one
 // touches it and "Game Over" shows. The ship moves as fast as the slanting paths do, and slower
-// than the wave, so it waits for an enemy instead of following it.
-// The game reads the clock that times "Game Over" at the start of its first frame, once the frame
-// before is on the screen: a picture that changed between two looks came after the first of them
-// began, so the clock read no earlier.
+// than the wave, so it waits for an enemy instead of following it. The game reads the clock that
+// times "Game Over" at the start of its first such frame, once the frame before is on the screen;
+// a picture that changed between two looks came after the first of them began, so that clock was
+// read no earlier.
 void PlaySteps::GetHit()
 {
     auto end = Clock::now() + CHASE_DEADLINE;
