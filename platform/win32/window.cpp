@@ -26,6 +26,8 @@ HWND window = nullptr;
 int windowedWidth = 0;
 int windowedHeight = 0;
 bool fullScreen = false;
+// The screen saver and sleep are held off: the game plays in front.
+bool screenHeldOn = false;
 // The display changed while the window was minimised: it is placed again when given back.
 bool placeWhenRestored = false;
 bool pointerVisible = true;
@@ -126,6 +128,17 @@ void TranslateSize(WPARAM kind)
     win32_host::NoteRestored();
 }
 
+// While the game plays in front, neither the screen saver nor sleep comes: a player on a pad
+// presses nothing the system counts as input. Paused, minimised or away, the hold is let go.
+void HoldScreenOn(bool hold)
+{
+    if (hold != screenHeldOn) {
+        screenHeldOn = hold;
+        SetThreadExecutionState(hold ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED
+                                     : ES_CONTINUOUS);
+    }
+}
+
 // The system's own handling of system keys would open the window menu on Alt and beep at
 // Alt+Enter; the stand-in handles Alt+F4 itself.
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -141,6 +154,11 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_KEYMENU) {
+                return 0;
+            }
+            // The screen saver and the monitor's power saving ask first: not while held on.
+            if (screenHeldOn &&
+                ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER)) {
                 return 0;
             }
             break;
@@ -276,6 +294,7 @@ void CloseWindow()
         return;
     }
     FreeCanvas();
+    HoldScreenOn(false);
     HWND closing = window;
     window = nullptr;
     DestroyWindow(closing);
@@ -289,6 +308,7 @@ void PumpEvents(bool gameWaits)
     // A minimised or paused game has nothing to draw: it sleeps until the system has something
     // for it, and the fine timer is given back meanwhile.
     HoldFineTimer(!gameWaits);
+    HoldScreenOn(!gameWaits && InFront());
     if (gameWaits) {
         const DWORD wait = InFront() && PadsConnected() ? PAD_WAIT_MILLISECONDS : INFINITE;
         MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
