@@ -46,19 +46,53 @@ RECT MonitorArea(bool workArea)
 
 // The window's outer rectangle for its style: the whole monitor, or a frame around the picture
 // area centred on the monitor's free area.
+// The frame around a picture-sized drawing area at `dpi`, the window's own: on a monitor of another
+// scale the system's DPI would give the wrong frame (Windows 10 from 1607 can say; before, the
+// system's is the only one).
+RECT FrameAround(UINT dpi)
+{
+    using ForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = win32_host::As<ForDpiCall>(
+        win32_host::SystemFunction(L"user32.dll", "AdjustWindowRectExForDpi"));
+    RECT frame = {0, 0, windowedWidth, windowedHeight};
+    if (adjustForDpi == nullptr || dpi == 0 ||
+        !adjustForDpi(&frame, WINDOWED_STYLE, FALSE, 0, dpi)) {
+        AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+    }
+    return frame;
+}
+
+// The window's DPI, or 0 where the system cannot say (before Windows 10 1607, or no window yet).
+UINT WindowDpi()
+{
+    using DpiCall = UINT(WINAPI*)(HWND);
+    static const auto dpiForWindow =
+        win32_host::As<DpiCall>(win32_host::SystemFunction(L"user32.dll", "GetDpiForWindow"));
+    return dpiForWindow != nullptr && window != nullptr ? dpiForWindow(window) : 0;
+}
+
 RECT WindowRect(bool full)
 {
     if (full) {
         return MonitorArea(false);
     }
-    RECT frame = {0, 0, windowedWidth, windowedHeight};
-    AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+    const RECT frame = FrameAround(WindowDpi());
     const RECT free = MonitorArea(true);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     const int left = free.left + (free.right - free.left - width) / 2;
     const int top = free.top + (free.bottom - free.top - height) / 2;
     return {left, top, left + width, top + height};
+}
+
+// Whether all of the window lies on its monitor's free area.
+bool OnItsMonitor()
+{
+    RECT place = {};
+    GetWindowRect(window, &place);
+    const RECT free = MonitorArea(true);
+    return place.left >= free.left && place.top >= free.top && place.right <= free.right &&
+           place.bottom <= free.bottom;
 }
 
 // Never with activation: the window is placed in answer to the display, and the program that
@@ -71,15 +105,29 @@ void PlaceWindow(UINT flags)
                  flags | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
-// Another program changed the display: full screen covers the monitor again. A minimised window
-// is left alone until it is given back, as placing it would show it.
+// Another program changed the display: full screen covers the monitor again, and a window that
+// no longer lies on its monitor is centred there. A minimised window is left alone until it is
+// given back, as placing it would show it.
 void FollowDisplayChange()
 {
     if (IsIconic(window)) {
         placeWhenRestored = true;
-    } else if (fullScreen) {
+    } else if (fullScreen || !OnItsMonitor()) {
         PlaceWindow(0);
     }
+}
+
+// The window went to a monitor of another scale (or the scale changed): the system's suggested
+// place, with the frame for the new DPI around the same picture-sized drawing area.
+void FollowDpiChange(UINT dpi, const RECT& suggested)
+{
+    if (fullScreen) {
+        PlaceWindow(0);
+        return;
+    }
+    const RECT frame = FrameAround(dpi);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
 void ToggleFullScreen()
@@ -121,7 +169,7 @@ void TranslateSize(WPARAM kind)
         win32_host::NoteMinimised();
         return;
     }
-    if (placeWhenRestored && fullScreen) {
+    if (placeWhenRestored && (fullScreen || !OnItsMonitor())) {
         placeWhenRestored = false;
         PlaceWindow(0);
     }
@@ -182,6 +230,9 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_DISPLAYCHANGE:
             FollowDisplayChange();
+            return 0;
+        case WM_DPICHANGED:
+            FollowDpiChange(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
