@@ -44,8 +44,6 @@ RECT MonitorArea(bool workArea)
     return workArea ? monitor.rcWork : monitor.rcMonitor;
 }
 
-// The window's outer rectangle for its style: the whole monitor, or a frame around the picture
-// area centred on the monitor's free area.
 // The frame around a picture-sized drawing area at `dpi`, the window's own: on a monitor of another
 // scale the system's DPI would give the wrong frame (Windows 10 from 1607 can say; before, the
 // system's is the only one).
@@ -71,6 +69,8 @@ UINT WindowDpi()
     return dpiForWindow != nullptr && window != nullptr ? dpiForWindow(window) : 0;
 }
 
+// The window's outer rectangle for its style: the whole monitor, or a frame around the picture
+// area centred on the monitor's free area.
 RECT WindowRect(bool full)
 {
     if (full) {
