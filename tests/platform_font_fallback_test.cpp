@@ -1,6 +1,7 @@
 // Text when fontconfig finds no face that fits: run with FONTCONFIG_FILE naming a configuration
 // with no fonts, or with Latin ones only (tests/CMakeLists.txt), the serif linked into the program
-// draws the game-over texts, on the screen, and standard error says so once.
+// is taken at the display's set-up and draws the game-over texts, on the screen, and standard
+// error says so once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -87,6 +88,8 @@ protected:
 TEST_F(FontFallbackTest, TheLinkedSerifDrawsTheGameOverTextsAndIsNamedOnce)
 {
     ASSERT_EQ(setupResult, 0);
+    // The display's set-up opened the face, before any text was drawn.
+    EXPECT_EQ(ErrorSoFar(), FALLBACK_LINE);
     frames::ResetGameState();
     scene = SCENE_PLAY_INIT;
     RunFrame(window);

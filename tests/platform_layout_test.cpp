@@ -94,4 +94,36 @@ TEST(PictureLayout, FitsCentresAndKeepsTheShapeAtEverySize)
     }
 }
 
+struct PageCase {
+    int width, height;
+    layout::Place place;
+    int drawnScale;
+    bool whole;
+};
+
+// Phones at three device pixels a CSS pixel in portrait and landscape, a maximised desktop
+// window, a ratio change alone (1000x700 CSS pixels at 1.25 and 1.5), both sides of two thirds,
+// and a screen smaller than the picture.
+constexpr PageCase PAGE_CASES[] = {
+    {1170, 2532, {0, 827, 1170, 877}, 2, false}, {2532, 1170, {626, 105, 1280, 960}, 2, true},
+    {1920, 937, {335, 0, 1249, 937}, 2, false},  {1250, 875, {42, 0, 1166, 875}, 2, false},
+    {1500, 1050, {110, 45, 1280, 960}, 2, true}, {960, 720, {160, 120, 640, 480}, 1, true},
+    {963, 722, {0, 0, 962, 722}, 2, false},      {1000, 760, {0, 5, 1000, 750}, 2, false},
+    {400, 300, {0, 0, 400, 300}, 1, false},
+};
+
+TEST(PictureLayout, OnAPageWholePixelsUnlessTheyLeaveMostOfTheRoomEmpty)
+{
+    for (const PageCase& page : PAGE_CASES) {
+        const layout::PagePlace placed = layout::PlaceOnPage(page.width, page.height, 640, 480);
+        SCOPED_TRACE(std::to_string(page.width) + "x" + std::to_string(page.height));
+        EXPECT_EQ(placed.place.x, page.place.x);
+        EXPECT_EQ(placed.place.y, page.place.y);
+        EXPECT_EQ(placed.place.width, page.place.width);
+        EXPECT_EQ(placed.place.height, page.place.height);
+        EXPECT_EQ(placed.drawnScale, page.drawnScale);
+        EXPECT_EQ(placed.whole, page.whole);
+    }
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ Module.preRun = (Module.preRun || []).concat(function () {
         });
     }).catch(function (reason) {
         console.log('TORVAK: no serif face (' + reason +
-            '); the browser\'s own face draws the text');
+            '); the browser\'s own serif draws the text');
         return browserSerif();
     }).then(function (metrics) {
         Module.serif = metrics;
@@ -48,13 +48,31 @@ Module.preRun = (Module.preRun || []).concat(function () {
     });
 });
 
-function showLine(text) {
-    var line = document.getElementById('ended');
-    if (line) {
-        line.textContent = text;
-        line.hidden = false;
+// What went wrong, as the player can act on it: each way the program can fail to start.
+function torvakFailure(reason) {
+    var text = String(reason);
+    if (/LinkError/.test(text)) {
+        return 'This page\'s files are from two versions of TORVAK (the browser kept an old one): ' +
+            'reload the page, or clear the site\'s data and reload.';
     }
+    if (/Content.Security.Policy|unsafe-eval|wasm-eval/i.test(text)) {
+        return 'This site\'s Content-Security-Policy does not let the page run WebAssembly: it ' +
+            'needs script-src \'self\' \'wasm-unsafe-eval\'.';
+    }
+    if (/fetching of the wasm|failed to load wasm/.test(text)) {
+        return 'TORVAK could not load its program (torvak.wasm): check that the whole folder is ' +
+            'on the server, then reload the page.';
+    }
+    if (/CompileError/.test(text)) {
+        return 'TORVAK\'s program (torvak.wasm) is damaged: put the folder on the server again ' +
+            'and reload the page.';
+    }
+    return 'TORVAK stopped: ' + text + '. Reload the page to try again.';
 }
+
+Module.onAbort = function (reason) {
+    torvakSay(torvakFailure(reason), true);
+};
 
 // The program runs until WinMain returns, through every wait it gives the browser; then the page
 // keeps its exit status and the last picture, and says how to play again.
@@ -63,6 +81,6 @@ Module.onRuntimeInitialized = function () {
     var status = Module._main(0, 0);
     (Asyncify.currData ? Asyncify.whenDone() : Promise.resolve(status)).then(function (code) {
         Module.exitStatus = code;
-        showLine('TORVAK has ended. Reload the page to play again.');
+        torvakSay('TORVAK has ended. Reload the page to play again.');
     });
 };

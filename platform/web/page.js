@@ -121,11 +121,62 @@ mergeInto(LibraryManager.library, {
                 document.documentElement.requestFullscreen().catch(function () {});
             }
         },
+        // The page's own box, which the canvas never widens (it is placed fixed, inside it);
+        // innerWidth would grow with anything wider than a phone's screen.
         viewWidth: function () {
-            return Math.round(window.innerWidth * window.devicePixelRatio);
+            return Math.round(document.documentElement.clientWidth * window.devicePixelRatio);
         },
         viewHeight: function () {
-            return Math.round(window.innerHeight * window.devicePixelRatio);
+            return Math.round(document.documentElement.clientHeight * window.devicePixelRatio);
+        },
+        // A change of pixel ratio alone (a zoom, a move to another screen) fires no resize: a
+        // query on the present ratio says when it stops matching, and is asked anew each time.
+        watchRatio: function () {
+            if (!window.matchMedia) return;
+            var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+            var onChange = function () {
+                query.removeEventListener('change', onChange);
+                TORVAK.push(TORVAK.EVENT_RESIZED, 0);
+                if (TORVAK.canvas) TORVAK.watchRatio();
+            };
+            TORVAK.listen(query, 'change', onChange);
+        },
+        // A browser places a box in 64ths of a CSS pixel: the device pixel nearest `position`
+        // that is one of those, so that the box starts on it exactly, or `position` itself.
+        LAYOUT_UNITS: 64,
+        EXACT_SEARCH: 32,
+        exactPosition: function (position, ratio) {
+            for (var offset = 0; offset <= TORVAK.EXACT_SEARCH; ++offset) {
+                var candidates = [position - offset, position + offset];
+                for (var i = 0; i < candidates.length; ++i) {
+                    var units = candidates[i] * TORVAK.LAYOUT_UNITS / ratio;
+                    if (candidates[i] >= 0 && Math.abs(units - Math.round(units)) < 1e-6) {
+                        return candidates[i];
+                    }
+                }
+            }
+            return position;
+        },
+        // The host's keys, one "name: what it does" line each, and the page's own, on one line;
+        // on a touch screen what the controls do. Gone at the player's first key or touch.
+        PAGE_KEYS: 'F or a double click: full screen',
+        TOUCH_TEXT: 'Tap the picture to start; hold \u25C0 \u25B6 to move and \u25CF to fire.',
+        showKeys: function (keys) {
+            var line = document.getElementById('keys');
+            if (!line) return;
+            var rows = keys.split('\n').filter(function (row) {
+                return row && row !== 'Keys:';
+            });
+            rows.push(TORVAK.PAGE_KEYS);
+            line.textContent = TORVAK.isTouchScreen() ? TORVAK.TOUCH_TEXT : rows.join(' \u00B7 ');
+            line.hidden = false;
+            var hide = function () {
+                line.hidden = true;
+                window.removeEventListener('keydown', hide);
+                window.removeEventListener('touchstart', hide);
+            };
+            window.addEventListener('keydown', hide);
+            window.addEventListener('touchstart', hide);
         },
         pads: function () {
             return navigator.getGamepads ? Array.prototype.filter.call(navigator.getGamepads(),
@@ -200,10 +251,11 @@ mergeInto(LibraryManager.library, {
     },
 
     torvak_open__deps: ['$TORVAK'],
-    torvak_open: function (title) {
+    torvak_open: function (title, keys) {
         var canvas = document.getElementById('torvak');
         if (!canvas) return 0;
         document.title = UTF8ToString(title);
+        TORVAK.showKeys(UTF8ToString(keys));
         TORVAK.canvas = canvas;
         TORVAK.context = canvas.getContext('2d', {alpha: false});
         TORVAK.listen(window, 'keydown', TORVAK.onKey);
@@ -217,9 +269,15 @@ mergeInto(LibraryManager.library, {
             });
         }
         TORVAK.listen(canvas, 'mousedown', function () { canvas.focus(); });
+        // Tab lands on the canvas with its key-up: the focus ring shows where Tab put it.
+        TORVAK.listen(canvas, 'keyup', function (event) {
+            if (event.key === 'Tab') canvas.classList.add('tabbed');
+        });
+        TORVAK.listen(canvas, 'blur', function () { canvas.classList.remove('tabbed'); });
         TORVAK.listen(canvas, 'dblclick', TORVAK.toggleFullScreen);
         TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
         TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
+        TORVAK.watchRatio();
         TORVAK.listen(document, 'visibilitychange', function () {
             if (document.hidden) TORVAK.releaseTouches();
             TORVAK.push(TORVAK.EVENT_SHOWN, document.hidden ? 0 : TORVAK.PRESSED);
@@ -267,8 +325,8 @@ mergeInto(LibraryManager.library, {
     torvak_place_canvas: function (left, top, width, height, whole) {
         var style = TORVAK.canvas.style;
         var ratio = window.devicePixelRatio;
-        style.left = left / ratio + 'px';
-        style.top = top / ratio + 'px';
+        style.left = TORVAK.exactPosition(left, ratio) / ratio + 'px';
+        style.top = TORVAK.exactPosition(top, ratio) / ratio + 'px';
         style.width = width / ratio + 'px';
         style.height = height / ratio + 'px';
         style.imageRendering = whole ? 'pixelated' : 'auto';
@@ -317,6 +375,8 @@ mergeInto(LibraryManager.library, {
         if (!TORVAK.drawn) {
             TORVAK.drawn = true;
             performance.mark('torvak-first-frame');
+            var loading = document.getElementById('status');
+            if (loading) loading.hidden = true;
         }
     },
 

@@ -62,7 +62,16 @@ double ShareDimmedFrom(const Image& paused, const Image& before)
 }  // namespace
 
 PauseSteps::PauseSteps(xsession::Session& session, playsteps::PlaySteps& steps)
-    : session(session), steps(steps)
+    : PauseSteps(Display{[&session](const std::string& key, runs::milliseconds hold) {
+                             return session.TapKey(key, hold);
+                         },
+                         [&session] { return session.Grab(); }},
+                 steps)
+{
+}
+
+PauseSteps::PauseSteps(Display display, playsteps::PlaySteps& steps)
+    : display(std::move(display)), steps(steps)
 {
     auto back = screen::ReadArt("BACKIMG");
     if (!back) {
@@ -86,7 +95,7 @@ std::vector<playsteps::PlaySteps::Step> PauseSteps::Steps()
 std::optional<Look> PauseSteps::PauseWith(const std::string& key, Look& before)
 {
     before = steps.TakeLook();
-    EXPECT_TRUE(session.TapKey(key, KEY_TAP));
+    EXPECT_TRUE(display.tapKey(key, KEY_TAP));
     return steps.LookUntil(IsDimmed, SCENE_DEADLINE);
 }
 
@@ -108,9 +117,9 @@ void PauseSteps::TryPausing()
 void PauseSteps::CheckPausedPicture(const Look& paused, const Look& before)
 {
     std::this_thread::sleep_for(PAUSED_APART);
-    auto first = session.Grab();
+    auto first = display.grab();
     std::this_thread::sleep_for(PAUSED_APART);
-    auto second = session.Grab();
+    auto second = display.grab();
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->rgb == second->rgb) << "the paused screen changed in a second"
                                            << steps.Evidence(*first) << steps.Evidence(*second);
@@ -131,7 +140,7 @@ bool PauseSteps::CheckGoingOn(const Look& paused)
 {
     const std::vector<Box> atPause = Enemies(paused.picture, dimmedBack);
     const auto sent = Clock::now();
-    EXPECT_TRUE(session.TapKey("Pause", KEY_TAP));
+    EXPECT_TRUE(display.tapKey("Pause", KEY_TAP));
     auto going = steps.LookUntil([](const Image& p) { return !IsDimmed(p); }, SCENE_DEADLINE);
     EXPECT_TRUE(going) << "still dimmed after the key went on"
                        << steps.Evidence(steps.LastLook().picture);

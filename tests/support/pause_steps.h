@@ -3,6 +3,7 @@
 // too, and Escape still quits while paused.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,19 @@
 
 namespace pausesteps {
 
+// What the steps need of the display beyond the Game: a key tapped by its X name, and the whole
+// screen.
+struct Display {
+    std::function<bool(const std::string& key, runs::milliseconds hold)> tapKey;
+    std::function<std::optional<screen::Image>()> grab;
+};
+
 class PauseSteps {
 public:
-    // Over the playthrough steps of the game on `session`, whose art they have loaded; reads the
+    // Over the playthrough steps of the game on `display`, whose art they have loaded; reads the
     // background's art too (a fatal failure when it cannot).
+    PauseSteps(Display display, playsteps::PlaySteps& steps);
+    // The same on an X server.
     PauseSteps(xsession::Session& session, playsteps::PlaySteps& steps);
 
     // The steps after those that started the program and a game: each attempt at the pause in a
@@ -35,7 +45,7 @@ private:
     bool CheckGoingOn(const playscreen::Look& paused);
     void QuitWhilePaused();
 
-    xsession::Session& session;
+    Display display;
     playsteps::PlaySteps& steps;
     screen::Bitmap dimmedBack;
 };

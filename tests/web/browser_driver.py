@@ -6,7 +6,7 @@ input and answering each with "ok" and its lines, or with "error WHY".
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
 Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS |
-touch ID X Y | untouch ID | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
+touch ID X Y | untouch ID | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
 cpu | console | alerts | eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
 (newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
 after; key the monotonic and the calendar second it was sent.
@@ -40,8 +40,16 @@ LOAD_DEADLINE = 30
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
+    # Sent with every answer from now on (the header command), as a site's server might.
+    extra_headers = {}
+
     def log_message(self, *arguments):
         pass
+
+    def end_headers(self):
+        for name, value in Quiet.extra_headers.items():
+            self.send_header(name, value)
+        super().end_headers()
 
 
 def Serve(folder):
@@ -247,6 +255,9 @@ def Run(browser, address, words):
                                                         process['cpuTime'])
                                         for process in processes]
     # What the next loads run before the page's own scripts, or that they run no script at all.
+    if do == 'header':
+        Quiet.extra_headers[words[1]] = ' '.join(words[2:])
+        return []
     if do == 'prelude':
         browser.Send('Page.addScriptToEvaluateOnNewDocument', {'source': ' '.join(words[1:])})
         return []

@@ -242,6 +242,11 @@ bool Session::Resize(int width, int height, double ratio, const std::string& kin
     return Ask(command.str(), 0).has_value();
 }
 
+bool Session::AddHeader(const std::string& name, const std::string& value)
+{
+    return Ask("header " + name + " " + value, 0).has_value();
+}
+
 bool Session::Touch(int finger, double x, double y)
 {
     std::ostringstream command;

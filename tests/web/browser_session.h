@@ -34,6 +34,8 @@ public:
     // For the loads after it: `script` runs before the page's own, or no script runs at all.
     bool RunBeforeLoad(const std::string& script);
     bool TurnScriptsOff();
+    // Every answer of the server from now on carries this header.
+    bool AddHeader(const std::string& name, const std::string& value);
     // The page as the screen shows it, and when: the shown frame lies between start and end.
     playscreen::Look TakeLook();
     // Only the rectangle at (x, y), width x height CSS pixels, of the page.

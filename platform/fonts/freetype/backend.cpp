@@ -49,9 +49,12 @@ constexpr std::uint8_t FULL_COVERAGE = 0xFF;
 constexpr FT_UShort NO_OS2_TABLE = 0xFFFF;
 
 // The serif face cut to the characters the game draws, linked in at build time: the face of
-// last resort, for when fontconfig finds none that fits.
+// last resort, for when fontconfig finds none that fits. Hidden globals, not local labels: aarch64
+// reaches the two through the GOT, where local labels lose the end's offset (a face 0 bytes long).
 __asm__(
     ".section .rodata\n"
+    ".globl torvak_linked_serif, torvak_linked_serif_end\n"
+    ".hidden torvak_linked_serif, torvak_linked_serif_end\n"
     "torvak_linked_serif:\n"
     ".incbin \"" TORVAK_LINKED_SERIF
     "\"\n"
