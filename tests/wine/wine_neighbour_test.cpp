@@ -31,7 +31,7 @@ constexpr milliseconds KEY_HOLD{600};
 // a game at once.
 constexpr milliseconds TITLE_STANDS{1500};
 constexpr milliseconds LOOK_GAP{100};
-constexpr milliseconds TITLE_BACK_DEADLINE{3000};
+constexpr milliseconds TITLE_BACK_DEADLINE{5000};
 constexpr const char* FRONT_TITLE = "in front";
 constexpr int MODE_SECONDS = 4;
 constexpr int LARGER_DPI = 144;
@@ -119,6 +119,19 @@ public:
         } while (runs::Clock::now() < end);
     }
 
+    // The window is placed again as the desktop takes its own mode back: it is looked for where
+    // it is at each look, until the title shows or the deadline.
+    bool TitleWhereTheWindowIs(winegame::ModernWineGame& modern, playsteps::PlaySteps& play)
+    {
+        const auto end = runs::Clock::now() + TITLE_BACK_DEADLINE;
+        do {
+            if (modern.FindAgain().empty() && playscreen::LooksLikeTitle(play.TakeLook().picture))
+                return true;
+            std::this_thread::sleep_for(LOOK_GAP);
+        } while (runs::Clock::now() < end);
+        return false;
+    }
+
     // torvak.exe in front again, as a click gives it the focus, and Escape ends it.
     void ClickAndQuit(winegame::ModernWineGame& modern, playsteps::PlaySteps& play)
     {
@@ -192,11 +205,9 @@ TEST_F(WineNeighbourTest, TheClassicsKeysInFrontAreNotTorvaks)
          }},
         {"torvak.exe still on its title",
          [&] {
-             std::string failure = modern.FindAgain();
-             ASSERT_TRUE(failure.empty()) << failure;
-             ASSERT_TRUE(modernPlay.LookUntil(playscreen::LooksLikeTitle, TITLE_BACK_DEADLINE))
-                 << "torvak.exe left its title for the classic's keys"
-                 << modernPlay.Evidence(modernPlay.LastLook().picture);
+             const bool title = TitleWhereTheWindowIs(modern, modernPlay);
+             ASSERT_TRUE(title) << "torvak.exe left its title for the classic's keys"
+                                << modernPlay.Evidence(modernPlay.LastLook().picture);
          }},
         {"Escape ends torvak.exe once in front", [&] { ClickAndQuit(modern, modernPlay); }},
     });
@@ -245,9 +256,8 @@ TEST_F(WineNeighbourTest, AWindowComesBackOnTheScreenAfterADisplayChange)
          [&] {
              auto code = mode->WaitForExit(HELPER_DEADLINE);
              ASSERT_TRUE(code && *code == 0) << "the display's mode was not set";
-             std::this_thread::sleep_for(KEY_HOLD);
-             std::string failure = modern.FindAgain();
-             ASSERT_TRUE(failure.empty()) << failure;
+             ASSERT_TRUE(TitleWhereTheWindowIs(modern, play))
+                 << "no title" << play.Evidence(play.LastLook().picture);
              play.CheckTitle();
          }},
         {"Escape ends torvak.exe", [&] { ClickAndQuit(modern, play); }},
