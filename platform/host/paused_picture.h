@@ -1,5 +1,5 @@
 // The picture a paused game shows: the last frame drawn, dimmed, kept by the host that shows it,
-// as no frame comes while paused. The SDL and browser hosts call it.
+// as no frame comes while paused. The SDL, browser and Win32 hosts call it.
 #pragma once
 
 #include <array>

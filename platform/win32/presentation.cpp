@@ -1,14 +1,13 @@
 // The Win32 host's picture: laid out on the window (layout.h), drawn where it changed into the
 // system's canvas (picture.h), shown, paced to its 1/60 s slot (pacing.h), dimmed while paused
-// (pausing.h), and saved on Print Screen (screenshot.h).
-#include <array>
+// (paused_picture.h), and saved on Print Screen (screenshot.h).
 #include <ctime>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/host/layout.h"
 #include "platform/host/pacing.h"
-#include "platform/host/pausing.h"
+#include "platform/host/paused_picture.h"
 #include "platform/host/picture.h"
 #include "platform/host/screenshot.h"
 #include "platform/win32/win32_host.h"
@@ -27,15 +26,7 @@ struct Screen {
 };
 Screen screen;
 
-// The last picture before the pause, kept from the view at the first look while paused.
-struct PausedPicture {
-    bool kept = false;
-    std::vector<BYTE> pixels;
-    int width = 0;
-    int height = 0;
-    std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> palette = {};
-};
-PausedPicture paused;
+paused_picture::Kept paused;
 
 pacing::Slots slots;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
@@ -128,17 +119,16 @@ void WantScreenshot()
 
 void ShowPausedPicture()
 {
-    const platform::PictureView& view = screen.view;
-    if (!paused.kept) {
-        // Nothing was drawn before the first frame.
-        if (!view.drawnValid) {
-            return;
-        }
-        paused = {true, view.drawn, view.pictureWidth, view.pictureHeight,
-                  pausing::DimPalette(view.drawnPalette.data())};
+    // A window of another size (Alt+Enter while paused) has a new canvas to draw it into.
+    int areaWidth = 0;
+    int areaHeight = 0;
+    win32_host::DrawingAreaSize(areaWidth, areaHeight);
+    if (areaWidth != screen.width || areaHeight != screen.height) {
+        paused_picture::NoteLost(paused);
     }
-    // Drawn again only where the canvas differs: nothing, unless the window changed.
-    Show({paused.pixels.data(), paused.width, paused.height, paused.width}, paused.palette.data());
+    if (const auto picture = paused_picture::ToShow(paused, screen.view)) {
+        Show(*picture, paused.palette.data());
+    }
 }
 }  // namespace win32_host
 
@@ -147,7 +137,7 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
                     const PALETTEENTRY* palette)
 {
     const platform::Picture picture = {pixels, width, height, pitch};
-    paused.kept = false;
+    paused_picture::NoteFrame(paused);
     // Shown first, then the wait: the flip returns on its slot, however long the system took.
     Show(picture, palette);
     if (screenshotWanted) {

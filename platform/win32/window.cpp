@@ -26,6 +26,8 @@ HWND window = nullptr;
 int windowedWidth = 0;
 int windowedHeight = 0;
 bool fullScreen = false;
+// The screen saver and sleep are held off: the game plays in front.
+bool screenHeldOn = false;
 // The display changed while the window was minimised: it is placed again when given back.
 bool placeWhenRestored = false;
 bool pointerVisible = true;
@@ -42,6 +44,31 @@ RECT MonitorArea(bool workArea)
     return workArea ? monitor.rcWork : monitor.rcMonitor;
 }
 
+// The frame around a picture-sized drawing area at `dpi`, the window's own: on a monitor of another
+// scale the system's DPI would give the wrong frame (Windows 10 from 1607 can say; before, the
+// system's is the only one).
+RECT FrameAround(UINT dpi)
+{
+    using ForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = win32_host::As<ForDpiCall>(
+        win32_host::SystemFunction(L"user32.dll", "AdjustWindowRectExForDpi"));
+    RECT frame = {0, 0, windowedWidth, windowedHeight};
+    if (adjustForDpi == nullptr || dpi == 0 ||
+        !adjustForDpi(&frame, WINDOWED_STYLE, FALSE, 0, dpi)) {
+        AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+    }
+    return frame;
+}
+
+// The window's DPI, or 0 where the system cannot say (before Windows 10 1607, or no window yet).
+UINT WindowDpi()
+{
+    using DpiCall = UINT(WINAPI*)(HWND);
+    static const auto dpiForWindow =
+        win32_host::As<DpiCall>(win32_host::SystemFunction(L"user32.dll", "GetDpiForWindow"));
+    return dpiForWindow != nullptr && window != nullptr ? dpiForWindow(window) : 0;
+}
+
 // The window's outer rectangle for its style: the whole monitor, or a frame around the picture
 // area centred on the monitor's free area.
 RECT WindowRect(bool full)
@@ -49,14 +76,23 @@ RECT WindowRect(bool full)
     if (full) {
         return MonitorArea(false);
     }
-    RECT frame = {0, 0, windowedWidth, windowedHeight};
-    AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+    const RECT frame = FrameAround(WindowDpi());
     const RECT free = MonitorArea(true);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     const int left = free.left + (free.right - free.left - width) / 2;
     const int top = free.top + (free.bottom - free.top - height) / 2;
     return {left, top, left + width, top + height};
+}
+
+// Whether all of the window lies on its monitor's free area.
+bool OnItsMonitor()
+{
+    RECT place = {};
+    GetWindowRect(window, &place);
+    const RECT free = MonitorArea(true);
+    return place.left >= free.left && place.top >= free.top && place.right <= free.right &&
+           place.bottom <= free.bottom;
 }
 
 // Never with activation: the window is placed in answer to the display, and the program that
@@ -69,15 +105,29 @@ void PlaceWindow(UINT flags)
                  flags | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
-// Another program changed the display: full screen covers the monitor again. A minimised window
-// is left alone until it is given back, as placing it would show it.
+// Another program changed the display: full screen covers the monitor again, and a window that
+// no longer lies on its monitor is centred there. A minimised window is left alone until it is
+// given back, as placing it would show it.
 void FollowDisplayChange()
 {
     if (IsIconic(window)) {
         placeWhenRestored = true;
-    } else if (fullScreen) {
+    } else if (fullScreen || !OnItsMonitor()) {
         PlaceWindow(0);
     }
+}
+
+// The window went to a monitor of another scale (or the scale changed): the system's suggested
+// place, with the frame for the new DPI around the same picture-sized drawing area.
+void FollowDpiChange(UINT dpi, const RECT& suggested)
+{
+    if (fullScreen) {
+        PlaceWindow(0);
+        return;
+    }
+    const RECT frame = FrameAround(dpi);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
 void ToggleFullScreen()
@@ -119,11 +169,22 @@ void TranslateSize(WPARAM kind)
         win32_host::NoteMinimised();
         return;
     }
-    if (placeWhenRestored && fullScreen) {
+    if (placeWhenRestored && (fullScreen || !OnItsMonitor())) {
         placeWhenRestored = false;
         PlaceWindow(0);
     }
     win32_host::NoteRestored();
+}
+
+// While the game plays in front, neither the screen saver nor sleep comes: a player on a pad
+// presses nothing the system counts as input. Paused, minimised or away, the hold is let go.
+void HoldScreenOn(bool hold)
+{
+    if (hold != screenHeldOn) {
+        screenHeldOn = hold;
+        SetThreadExecutionState(hold ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED
+                                     : ES_CONTINUOUS);
+    }
 }
 
 // The system's own handling of system keys would open the window menu on Alt and beep at
@@ -141,6 +202,11 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_KEYMENU) {
+                return 0;
+            }
+            // The screen saver and the monitor's power saving ask first: not while held on.
+            if (screenHeldOn &&
+                ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER)) {
                 return 0;
             }
             break;
@@ -164,6 +230,9 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_DISPLAYCHANGE:
             FollowDisplayChange();
+            return 0;
+        case WM_DPICHANGED:
+            FollowDpiChange(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
@@ -276,6 +345,7 @@ void DestroyWindow()
         return;
     }
     FreeCanvas();
+    HoldScreenOn(false);
     HWND closing = window;
     window = nullptr;
     ::DestroyWindow(closing);
@@ -289,6 +359,7 @@ void PumpEvents(bool gameWaits)
     // A minimised or paused game has nothing to draw: it sleeps until the system has something
     // for it, and the fine timer is given back meanwhile.
     HoldFineTimer(!gameWaits);
+    HoldScreenOn(!gameWaits && InFront());
     if (gameWaits) {
         const DWORD wait = InFront() && PadsConnected() ? PAD_WAIT_MILLISECONDS : INFINITE;
         MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);

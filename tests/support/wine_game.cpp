@@ -102,11 +102,13 @@ std::string WineGame::Start()
 }
 
 ModernWineGame::ModernWineGame(xsession::Session& session, std::string program,
-                               std::string directory, std::vector<std::string> arguments)
+                               std::string directory, std::vector<std::string> arguments,
+                               std::vector<std::string> environment)
     : GameOnX(session),
       program(std::move(program)),
       directory(std::move(directory)),
-      arguments(std::move(arguments))
+      arguments(std::move(arguments)),
+      environment(std::move(environment))
 {
 }
 
@@ -114,7 +116,7 @@ std::string ModernWineGame::Start()
 {
     std::vector<std::string> argv = {WINE, program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::string failure = Launch(argv, directory, WineEnvironment());
+    std::string failure = Launch(argv, directory, environment);
     if (!failure.empty()) return failure;
     failure = FindAgain();
     if (!failure.empty()) return failure;

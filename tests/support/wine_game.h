@@ -59,7 +59,8 @@ private:
 class ModernWineGame : public xgame::GameOnX {
 public:
     ModernWineGame(xsession::Session& session, std::string program, std::string directory,
-                   std::vector<std::string> arguments = {});
+                   std::vector<std::string> arguments = {},
+                   std::vector<std::string> environment = WineEnvironment());
     std::string Start() override;
     // In a window, the picture is the frame's inside, the 640x480 above its bottom border.
     playscreen::Look TakeLook() override;
@@ -71,6 +72,7 @@ private:
     std::string program;
     std::string directory;
     std::vector<std::string> arguments;
+    std::vector<std::string> environment;
 };
 
 }  // namespace winegame

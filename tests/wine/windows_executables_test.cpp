@@ -196,6 +196,7 @@ const std::map<std::string, std::set<std::string>> WINDOWS_7_IMPORTS = {
       "GetForegroundWindow",
       "GetMessageA",
       "GetMonitorInfoA",
+      "GetWindowRect",
       "InvalidateRect",
       "IsIconic",
       "LoadCursorA",

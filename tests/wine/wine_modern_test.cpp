@@ -517,6 +517,57 @@ TEST_F(WineModernTest, WithoutStandardOutputTheAnswersAreABox)
     }
 }
 
+// The execution states the program asked for, in order, as Wine's stub of the call says them on
+// standard error ("NtSetThreadExecutionState (0x80000003, ...)").
+std::vector<std::string> ExecutionStates(const std::string& standardError)
+{
+    constexpr const char* MARK = "NtSetThreadExecutionState (";
+    std::vector<std::string> states;
+    for (std::size_t at = standardError.find(MARK); at != std::string::npos;
+         at = standardError.find(MARK, at + 1)) {
+        const std::size_t start = at + std::string(MARK).size();
+        states.push_back(standardError.substr(start, standardError.find(',', start) - start));
+    }
+    return states;
+}
+
+// While a game or the title runs in front the screen saver and sleep are held off (continuous,
+// display and system required); paused, or with another program in front, the hold is let go.
+TEST_F(WineModernTest, HoldsTheScreenOnOnlyWhilePlayingInFront)
+{
+    constexpr const char* HELD = "0x80000003";
+    constexpr const char* LET_GO = "0x80000000";
+    program.emplace(runs::Child::Start(
+        {WINE, ModernProgram("torvak"), "--window"}, directory->Path(),
+        runs::WithVariable(winegame::WineEnvironment(), "WINEDEBUG", "-all,warn+ntdll")));
+    auto window = session->FindWindow(playscreen::WINDOW_TITLE, WINDOW_DEADLINE, *program);
+    ASSERT_TRUE(window) << program->StandardError();
+    auto geometry = session->WindowGeometry(*window);
+    ASSERT_TRUE(geometry);
+    session->Click(geometry->left + geometry->width / 2, geometry->top + geometry->height / 2);
+    // Each change the program made, once it shows.
+    std::vector<std::string> expected;
+    auto wait = [&](const char* state) {
+        expected.push_back(state);
+        const auto end = Clock::now() + SWITCH_DEADLINE;
+        while (ExecutionStates(program->StandardError()) != expected && Clock::now() < end)
+            std::this_thread::sleep_for(POLL);
+        ASSERT_EQ(ExecutionStates(program->StandardError()), expected);
+    };
+    wait(HELD);
+    ASSERT_TRUE(session->TapKey("p", KEY_TAP));
+    wait(LET_GO);
+    ASSERT_TRUE(session->TapKey("p", KEY_TAP));
+    wait(HELD);
+    // In a folder of its own: a child's standard streams are files of its working directory.
+    runs::TestDirectory frontDirectory("torvak_wine_front_");
+    auto front = runs::Child::Start({WINE, std::string(TORVAK_WINDOWS_BUILD) + "/front_window.exe"},
+                                    frontDirectory.Path(), winegame::WineEnvironment());
+    wait(LET_GO);
+    front.Kill();
+    front.WaitForExit(EXIT_DEADLINE);
+}
+
 // A program of the window subsystem answers on standard output when that goes to a file.
 TEST_F(WineModernTest, CommandLineAnswersOnStandardOutput)
 {

@@ -31,8 +31,14 @@ constexpr milliseconds KEY_HOLD{600};
 // a game at once.
 constexpr milliseconds TITLE_STANDS{1500};
 constexpr milliseconds LOOK_GAP{100};
-constexpr milliseconds TITLE_BACK_DEADLINE{3000};
+constexpr milliseconds TITLE_BACK_DEADLINE{5000};
 constexpr const char* FRONT_TITLE = "in front";
+constexpr int MODE_SECONDS = 4;
+constexpr int LARGER_DPI = 144;
+// Wine's frame around a 640x480 drawing area at 96 DPI.
+constexpr int NORMAL_DPI_FRAME_HEIGHT = 507;
+constexpr int SMALL_WIDTH = 800;
+constexpr int SMALL_HEIGHT = 600;
 
 std::string ClassicProgram(const std::string& name)
 {
@@ -113,6 +119,19 @@ public:
         } while (runs::Clock::now() < end);
     }
 
+    // The window is placed again as the desktop takes its own mode back: it is looked for where
+    // it is at each look, until the title shows or the deadline.
+    bool TitleWhereTheWindowIs(winegame::ModernWineGame& modern, playsteps::PlaySteps& play)
+    {
+        const auto end = runs::Clock::now() + TITLE_BACK_DEADLINE;
+        do {
+            if (modern.FindAgain().empty() && playscreen::LooksLikeTitle(play.TakeLook().picture))
+                return true;
+            std::this_thread::sleep_for(LOOK_GAP);
+        } while (runs::Clock::now() < end);
+        return false;
+    }
+
     // torvak.exe in front again, as a click gives it the focus, and Escape ends it.
     void ClickAndQuit(winegame::ModernWineGame& modern, playsteps::PlaySteps& play)
     {
@@ -186,13 +205,96 @@ TEST_F(WineNeighbourTest, TheClassicsKeysInFrontAreNotTorvaks)
          }},
         {"torvak.exe still on its title",
          [&] {
-             std::string failure = modern.FindAgain();
-             ASSERT_TRUE(failure.empty()) << failure;
-             ASSERT_TRUE(modernPlay.LookUntil(playscreen::LooksLikeTitle, TITLE_BACK_DEADLINE))
-                 << "torvak.exe left its title for the classic's keys"
-                 << modernPlay.Evidence(modernPlay.LastLook().picture);
+             const bool title = TitleWhereTheWindowIs(modern, modernPlay);
+             ASSERT_TRUE(title) << "torvak.exe left its title for the classic's keys"
+                                << modernPlay.Evidence(modernPlay.LastLook().picture);
          }},
         {"Escape ends torvak.exe once in front", [&] { ClickAndQuit(modern, modernPlay); }},
+    });
+}
+
+// torvak.exe's window while another program sets the display to 800x600, where the window's place
+// on the larger desktop is partly off the screen: moved back onto it, and whole again once the
+// desktop has its own mode back.
+TEST_F(WineNeighbourTest, AWindowComesBackOnTheScreenAfterADisplayChange)
+{
+    winegame::ModernWineGame modern(*session, ModernProgram(), directories[0]->Path(),
+                                    {"--window"});
+    playsteps::PlaySteps play(modern, std::string(TORVAK_BINARY_DIR) + "/wine-neighbour");
+    play.LoadArt();
+    if (HasFatalFailure()) return;
+    std::optional<runs::Child> mode;
+    play.Run({
+        {"torvak.exe starts in a window", [&] { play.StartProgram(); }},
+        {"its title", [&] { play.CheckTitle(); }},
+        {"the display at 800x600: the window on it",
+         [&] {
+             mode.emplace(runs::Child::Start(
+                 {WINE, ClassicProgram("display_mode"), std::to_string(SMALL_WIDTH),
+                  std::to_string(SMALL_HEIGHT), std::to_string(MODE_SECONDS)},
+                 directories[1]->Path(), winegame::WineEnvironment()));
+             auto desktop = session->FindWindow(DESKTOP_TITLE, HELPER_DEADLINE);
+             ASSERT_TRUE(desktop);
+             std::optional<xsession::Geometry> screen, placed;
+             const auto end = runs::Clock::now() + MODE_DEADLINE;
+             bool inside = false;
+             do {
+                 std::this_thread::sleep_for(LOOK_GAP);
+                 screen = session->WindowGeometry(*desktop);
+                 placed = session->WindowGeometry(modern.Window());
+                 inside = screen && placed && screen->width == SMALL_WIDTH &&
+                          placed->left >= screen->left && placed->top >= screen->top &&
+                          placed->left + placed->width <= screen->left + screen->width &&
+                          placed->top + placed->height <= screen->top + screen->height;
+             } while (!inside && runs::Clock::now() < end);
+             ASSERT_TRUE(inside) << "the window at " << (placed ? placed->left : -1) << ","
+                                 << (placed ? placed->top : -1) << " is not all on the "
+                                 << (screen ? screen->width : -1) << "x"
+                                 << (screen ? screen->height : -1) << " screen";
+         }},
+        {"the desktop's own mode again: the whole title",
+         [&] {
+             auto code = mode->WaitForExit(HELPER_DEADLINE);
+             ASSERT_TRUE(code && *code == 0) << "the display's mode was not set";
+             ASSERT_TRUE(TitleWhereTheWindowIs(modern, play))
+                 << "no title" << play.Evidence(play.LastLook().picture);
+             play.CheckTitle();
+         }},
+        {"Escape ends torvak.exe", [&] { ClickAndQuit(modern, play); }},
+    });
+}
+
+// At 150 % (Wine's DPI setting, set for this start and put back after), the window's frame is
+// the larger one of that DPI around a drawing area that still shows the picture pixel for pixel.
+TEST_F(WineNeighbourTest, AtAnotherDpiTheWindowStillShowsThePictureAtScaleOne)
+{
+    const std::string key = "'HKCU\\Control Panel\\Desktop' /v LogPixels";
+    ASSERT_EQ(runs::RunCommand("wine reg add " + key + " /t REG_DWORD /d " +
+                               std::to_string(LARGER_DPI) + " /f >/dev/null 2>&1")
+                  .status,
+              0);
+    struct PutBack {
+        std::string key;
+        ~PutBack()
+        {
+            runs::RunCommand("wine reg delete " + key + " /f >/dev/null 2>&1");
+            runs::RunCommand("timeout 20 wineserver -w");
+        }
+    } putBack{key};
+    winegame::ModernWineGame modern(*session, ModernProgram(), directories[0]->Path(),
+                                    {"--window"});
+    playsteps::PlaySteps play(modern, std::string(TORVAK_BINARY_DIR) + "/wine-neighbour");
+    play.LoadArt();
+    if (HasFatalFailure()) return;
+    play.Run({
+        {"torvak.exe starts in a window", [&] { play.StartProgram(); }},
+        {"the larger frame",
+         [&] {
+             EXPECT_GT(modern.WindowGeometry().height, NORMAL_DPI_FRAME_HEIGHT)
+                 << "the frame is not the larger DPI's";
+         }},
+        {"its title pixel for pixel", [&] { play.CheckTitle(); }},
+        {"Escape ends torvak.exe", [&] { play.QuitWithEscape(); }},
     });
 }
 
