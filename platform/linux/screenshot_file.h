@@ -31,10 +31,10 @@ std::string ChooseFolder(const FolderSettings& settings);
 // home in the password database, else an empty string.
 std::string HomeFolder(const char* homeSetting);
 
-// Save: ChooseFolder of this process's environment.
+// Save: ChooseFolder of this process's environment, the working folder by its absolute name.
 std::string PicturesFolder();
 
-// The SDL host, on the first flip after Print Screen: SaveIn PicturesFolder with WritePng, named
-// for the local time now.
+// The SDL host, on the first flip after Print Screen (at once while paused): SaveIn PicturesFolder
+// with WritePng, named for the local time now.
 void Save(const platform::Picture& picture, const PALETTEENTRY* palette);
 }  // namespace screenshot
