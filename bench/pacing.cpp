@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     const double elapsedSeconds = std::chrono::duration<double>(last - start).count();
     const double processorPercent =
         PERCENT * (ProcessorSeconds() - processorStart) / elapsedSeconds;
-    host::CloseWindow();
+    host::DestroyWindow();
 
     const double framesPerSecond = static_cast<double>(intervalsMs.size()) / elapsedSeconds;
     const double median = Percentile(intervalsMs, MEDIAN);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/headless/picture_reference.h"
 #include "platform/host/picture.h"
 #include "platform/host/picture_rows.h"
 

@@ -34,7 +34,7 @@ void BM_SaveScreenshot(benchmark::State& state)
     for (auto _ : state) {
         std::string path =
             screenshot::SaveIn(folder, std::tm{}, {pixels.data(), WIDTH, HEIGHT, WIDTH},
-                               palette.data(), screenshot::WritePng);
+                               palette.data(), screenshot_file::WritePng);
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();

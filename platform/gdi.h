@@ -75,11 +75,11 @@ BOOL DeleteObject(HGDIOBJ object);
 COLORREF GetPixel(HDC context, int x, int y);
 COLORREF SetPixel(HDC context, int x, int y, COLORREF colour);
 
-// DrawGdiText: a font described by a LOGFONTA. The face name is Shift-JIS; the face is found
-// through fontconfig and opened once per face and size for the run, so making and deleting a
-// font every frame is cheap. A positive lfHeight is the cell's height (ascent plus descent).
-// Null only for a null description or a made failure; a font whose face could not be opened
-// draws with the default face.
+// DrawGdiText: a font described by a LOGFONTA. The face name is Shift-JIS; the face is found by
+// the platform's font backend (platform/fonts/backend.h) and opened once per face and size for
+// the run, so making and deleting a font every frame is cheap. A positive lfHeight is the cell's
+// height (ascent plus descent). Null only for a null description or a made failure; a font whose
+// face could not be opened draws with the default face.
 HFONT CreateFontIndirectA(const LOGFONTA* description);
 // DrawGdiText: TRANSPARENT or OPAQUE; returns the previous mode (0 for any other mode). OPAQUE is
 // kept but drawn as TRANSPARENT: the game only ever paints strokes.

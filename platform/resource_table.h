@@ -1,5 +1,5 @@
-// The table of bitmaps linked into the executable (assets/), which the SDL host gives as the
-// module's resources.
+// The table of bitmaps linked into the program (assets/ for Linux, platform/web/ for the page),
+// which the SDL and browser hosts give as the module's resources; torvak.exe has real ones.
 #pragma once
 
 #include <cstddef>

@@ -57,7 +57,8 @@ TEST(PictureLayout, PlacesThePictureOnScreensOfManySizes)
 }
 
 // Every size from tiny to large: inside the screen, centred to the pixel, touching it on one
-// side, 4:3 within a pixel, and a whole multiple of the picture wherever one fits.
+// side, 4:3 within a pixel, and a whole multiple of the picture wherever one fits, by the scale
+// WholeScale gives for the screen and for the place alike.
 TEST(PictureLayout, FitsCentresAndKeepsTheShapeAtEverySize)
 {
     constexpr int STEP = 7;
@@ -76,6 +77,10 @@ TEST(PictureLayout, FitsCentresAndKeepsTheShapeAtEverySize)
             ASSERT_LE(std::abs(2 * place.x + place.width - width), 1);
             ASSERT_LE(std::abs(2 * place.y + place.height - height), 1);
             const int scale = std::min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT);
+            ASSERT_EQ(layout::WholeScale(width, height, PICTURE_WIDTH, PICTURE_HEIGHT), scale);
+            // The place's own size tells its scale again: a shrink is 0, as the conversion asks.
+            ASSERT_EQ(layout::WholeScale(place.width, place.height, PICTURE_WIDTH, PICTURE_HEIGHT),
+                      scale);
             if (scale >= 1) {
                 ASSERT_EQ(place.width, PICTURE_WIDTH * scale);
                 ASSERT_EQ(place.height, PICTURE_HEIGHT * scale);
@@ -86,6 +91,38 @@ TEST(PictureLayout, FitsCentresAndKeepsTheShapeAtEverySize)
             ASSERT_LE(std::abs(place.width * PICTURE_HEIGHT - place.height * PICTURE_WIDTH),
                       std::max(PICTURE_WIDTH, PICTURE_HEIGHT));
         }
+    }
+}
+
+struct PageCase {
+    int width, height;
+    layout::Place place;
+    int drawnScale;
+    bool whole;
+};
+
+// Phones at three device pixels a CSS pixel in portrait and landscape, a maximised desktop
+// window, a ratio change alone (1000x700 CSS pixels at 1.25 and 1.5), both sides of two thirds,
+// and a screen smaller than the picture.
+constexpr PageCase PAGE_CASES[] = {
+    {1170, 2532, {0, 827, 1170, 877}, 2, false}, {2532, 1170, {626, 105, 1280, 960}, 2, true},
+    {1920, 937, {335, 0, 1249, 937}, 2, false},  {1250, 875, {42, 0, 1166, 875}, 2, false},
+    {1500, 1050, {110, 45, 1280, 960}, 2, true}, {960, 720, {160, 120, 640, 480}, 1, true},
+    {963, 722, {0, 0, 962, 722}, 2, false},      {1000, 760, {0, 5, 1000, 750}, 2, false},
+    {400, 300, {0, 0, 400, 300}, 1, false},
+};
+
+TEST(PictureLayout, OnAPageWholePixelsUnlessTheyLeaveMostOfTheRoomEmpty)
+{
+    for (const PageCase& page : PAGE_CASES) {
+        const layout::PagePlace placed = layout::PlaceOnPage(page.width, page.height, 640, 480);
+        SCOPED_TRACE(std::to_string(page.width) + "x" + std::to_string(page.height));
+        EXPECT_EQ(placed.place.x, page.place.x);
+        EXPECT_EQ(placed.place.y, page.place.y);
+        EXPECT_EQ(placed.place.width, page.place.width);
+        EXPECT_EQ(placed.place.height, page.place.height);
+        EXPECT_EQ(placed.drawnScale, page.drawnScale);
+        EXPECT_EQ(placed.whole, page.whole);
     }
 }
 

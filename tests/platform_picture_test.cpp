@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/headless/picture_reference.h"
 #include "platform/host/picture.h"
 #include "platform/host/picture_rows.h"
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,7 @@ protected:
     std::string SaveTo(const std::filesystem::path& where)
     {
         return screenshot::SaveIn(where, When(), {picture.pixels.data(), WIDTH, HEIGHT, PITCH},
-                                  picture.palette.data(), screenshot::WritePng);
+                                  picture.palette.data(), screenshot_file::WritePng);
     }
     std::string Named(int attempt) const
     {
@@ -257,7 +258,7 @@ TEST_F(Screenshot, LibpngsOwnErrorIsTheReasonInTheOneLine)
     testing::internal::CaptureStderr();
     const std::string path =
         screenshot::SaveIn(folder, When(), {picture.pixels.data(), 0, HEIGHT, PITCH},
-                           picture.palette.data(), screenshot::WritePng);
+                           picture.palette.data(), screenshot_file::WritePng);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(path.empty());
     ExpectOneFailureLine(said, "libpng: Invalid IHDR data");
@@ -357,6 +358,48 @@ TEST(ScreenshotWriterContract, TakenNamesAreSkippedAndAFailureEndsTheSaveWithIts
     }
 }
 
+// The calendar time every host hands over becomes the name's local time; one the C library cannot
+// make local (a year past its range) saves nothing and says so in one line.
+TEST(ScreenshotWriterContract, TheCalendarTimeIsNamedInLocalTimeOrNothingIsSaved)
+{
+    const char* const zone = std::getenv("TZ");
+    const std::string kept = zone != nullptr ? zone : "";
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    const std::time_t newYearUtc = 1767225600;  // 2026-01-01 00:00:00 UTC
+    const BYTE pixel = 0;
+    const PALETTEENTRY palette[ENTRIES] = {};
+    struct Case {
+        std::time_t now;
+        std::vector<std::string> asked;
+        std::string said;
+    };
+    const Case cases[] = {
+        {newYearUtc + 3 * 3600 + 4 * 60 + 5,
+         {"torvak-20260101-120405.png"},
+         "TORVAK: screenshot saved to torvak-20260101-120405.png\n"},
+        {std::numeric_limits<std::time_t>::max(),
+         {},
+         "TORVAK: screenshot not saved: the time has no local calendar date\n"},
+    };
+    for (const Case& c : cases) {
+        askedPaths.clear();
+        answers = {{screenshot::Outcome::Saved, ""}};
+        testing::internal::CaptureStderr();
+        const std::string path =
+            screenshot::SaveAt("", c.now, {&pixel, 1, 1, 1}, palette, AnswerInTurn);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(askedPaths, c.asked);
+        EXPECT_EQ(path, c.asked.empty() ? "" : c.asked.front());
+    }
+    if (zone != nullptr) {
+        setenv("TZ", kept.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
 TEST(ScreenshotName, IsTheLocalTimeWithASuffixFromTheSecondAttempt)
 {
     const std::tm time = LocalTime(2026, 1, 2, 3, 4, 5);
@@ -417,7 +460,8 @@ TEST_F(Screenshot, TheFolderIsThePicturesSettingThenUserDirsThenHomePicturesThen
         {relative.c_str(), nullptr, nullptr, "."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screenshot::ChooseFolder({c.pictures, c.config, c.home}), c.expected.string())
+        EXPECT_EQ(screenshot_file::ChooseFolder({c.pictures, c.config, c.home}),
+                  c.expected.string())
             << "XDG_PICTURES_DIR " << (c.pictures ? c.pictures : "unset") << ", XDG_CONFIG_HOME "
             << (c.config ? c.config : "unset") << ", HOME " << (c.home ? c.home : "unset");
 }
@@ -427,9 +471,9 @@ TEST(ScreenshotHome, IsHomeWhenSetElseThePasswordDatabases)
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);
     const std::string databaseHome = entry->pw_dir;
-    EXPECT_EQ(screenshot::HomeFolder("/somewhere/else"), "/somewhere/else");
-    EXPECT_EQ(screenshot::HomeFolder(nullptr), databaseHome);
-    EXPECT_EQ(screenshot::HomeFolder(""), databaseHome);
+    EXPECT_EQ(screenshot_file::HomeFolder("/somewhere/else"), "/somewhere/else");
+    EXPECT_EQ(screenshot_file::HomeFolder(nullptr), databaseHome);
+    EXPECT_EQ(screenshot_file::HomeFolder(""), databaseHome);
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/standin/gdi_objects.h"
 #include "platform/headless/module_probes.h"
-#include "platform/host/host.h"
-#include "platform/standin/messages.h"
-#include "platform/resource_table.h"
-#include "platform/standin/surface.h"
 #include "platform/headless/test_controls.h"
+#include "platform/host/host.h"
+#include "platform/resource_table.h"
+#include "platform/standin/gdi_objects.h"
+#include "platform/standin/messages.h"
+#include "platform/standin/surface.h"
 
 namespace {
 using host::FailurePoint;
@@ -142,13 +142,13 @@ namespace host {
 bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT* code)
 {
     switch (point) {
-        case FailurePoint::StillDrawing:
+        case FailurePoint::SurfaceBusy:
             if (!TakeBusyCall(surface)) {
                 return false;
             }
             *code = DDERR_WASSTILLDRAWING;
             return true;
-        case FailurePoint::ModeChanged:
+        case FailurePoint::ModeSetByAnother:
             if (!surfacesInOtherMode.contains(surface)) {
                 return false;
             }
@@ -161,7 +161,7 @@ bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT
             // The program's mode again: no surface is held to another's any more.
             surfacesInOtherMode.clear();
             return false;
-        case FailurePoint::RestoreLost:
+        case FailurePoint::NotInFront:
             if (!restoreFails && !surfacesRefusingRestore.contains(surface)) {
                 return false;
             }
@@ -187,7 +187,7 @@ bool OpenWindow(const char*, int, int)
 
 void ShowWindow() {}
 
-void CloseWindow() {}
+void DestroyWindow() {}
 
 void PumpEvents()
 {

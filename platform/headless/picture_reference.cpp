@@ -1,5 +1,6 @@
 // The plain whole-picture conversion that the tests and the presentation benchmark compare with.
-#include "platform/host/picture.h"
+#include "platform/headless/picture_reference.h"
+
 #include "platform/host/picture_rows.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // The seam between the stand-in and a host: every function a host defines, chosen at link time
 // (platform/sdl/ for torvak on Linux, platform/web/ for the page, platform/win32/ for torvak.exe,
 // platform/headless/ for the tests and benchmarks). The stand-in (platform/standin/) calls most of
-// it; the process entries call StartInWindow; the pacing check (bench/pacing.cpp) and the SDL
+// it; the process entry calls StartInWindow; the pacing check (bench/pacing.cpp) and the SDL
 // host's own real-window test (tests/x11/host_test.cpp) flip through the SDL host directly, and the
 // kernel test asks the headless host's failure points. Text has a seam of its own,
 // platform/fonts/backend.h.
@@ -19,16 +19,18 @@ namespace platform {
 // The entries of a display palette, as PresentPicture takes it.
 constexpr int PALETTE_ENTRIES = 256;
 
-// The process entries (main in app/main.cpp, torvak.exe's in platform/win32/entry.cpp), for
-// --window, before WinMain: the first window is a 640x480 window instead of full screen; Alt+Enter
-// still switches. Every host that links an entry defines it (the page, whose canvas is its window,
-// ignores it); the headless host links none.
+// The shared process entry (platform/host/process_entry.cpp), for --window, before WinMain: the
+// first window is a 640x480 window instead of full screen; Alt+Enter still switches. Every host
+// that links the entry defines it (the page, whose canvas is its window, ignores it), and with it
+// HOST_ABILITIES, what its help lists (platform/host/start_options.h); the headless host links
+// no entry.
 void StartInWindow();
 }  // namespace platform
 
 namespace host {
 // The points at which the shared code asks whether an operation must fail: one for each
-// operation a test can make fail, named after it, then two states of a surface.
+// operation a test can make fail, named after it, then three states a surface can be in, each
+// named for the state, as the operations they answer for are named above.
 enum class FailurePoint {
     DirectDrawCreateEx,
     SetCooperativeLevel,
@@ -54,19 +56,21 @@ enum class FailurePoint {
     CreateWindowExA,
     CreateFontIndirectA,
     LockResource,
-    // BltFast, Blt, Flip and Lock on a surface that is not lost: its blitter still busy.
-    StillDrawing,
-    ModeChanged,  // Restore of a lost surface (asked with it) after another program set its mode
-    // Restore of a lost surface: the program is not in front, so the memory cannot come back.
-    RestoreLost,
+    // Asked by BltFast, Blt, Flip and Lock on a surface that is not lost: its blitter still busy.
+    SurfaceBusy,
+    // Asked by Restore of a lost surface: another program set its display mode.
+    ModeSetByAnother,
+    // Asked by Restore of a lost surface: the program is not in front, so the memory cannot come
+    // back.
+    NotInFront,
 };
-// The headless host's table has one entry per point: a new point goes before RestoreLost.
-constexpr int FAILURE_POINT_COUNT = static_cast<int>(FailurePoint::RestoreLost) + 1;
+// The headless host's table has one entry per point: a new point goes before NotInFront.
+constexpr int FAILURE_POINT_COUNT = static_cast<int>(FailurePoint::NotInFront) + 1;
 
-// Each operation above, before it does anything, and the surfaces at their two states: true when
-// it must fail now, with the code it answers in *code (code may be null where the operation
-// answers only null or FALSE); `surface` is the one asked about at StillDrawing, ModeChanged and
-// RestoreLost, else null. The SDL host always answers false; the headless host answers what the
+// Each operation above, before it does anything, and the surfaces at their three states: true
+// when it must fail now, with the code it answers in *code (code may be null where the operation
+// answers only null or FALSE); `surface` is the one asked about at SurfaceBusy, ModeSetByAnother
+// and NotInFront, else null. The SDL host always answers false; the headless host answers what the
 // test controls set.
 bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT* code);
 
@@ -79,8 +83,9 @@ std::span<const platform::LinkedResource> ModuleResources();
 bool OpenWindow(const char* title, int width, int height);
 // ShowWindow, when the window is shown: it takes the whole screen and the keyboard.
 void ShowWindow();
-// DestroyWindow, after WM_DESTROY was sent: the window goes away.
-void CloseWindow();
+// DestroyWindow, after WM_DESTROY was sent: the window goes away (named for the call it serves,
+// not Win32's CloseWindow, which minimises).
+void DestroyWindow();
 // PeekMessageA and GetMessageA when their queue is empty: moves waiting window-system events into
 // the queue (platform::QueueHostMessage). May wait a few milliseconds while minimised; the
 // headless host runs the test's idle callback instead.

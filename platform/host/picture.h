@@ -18,14 +18,6 @@ struct Picture {
     int pitch;
 };
 
-// The presentation benchmark and the tests, as the plain whole-picture reference (defined in
-// platform/headless/, so the game does not carry it): writes the picture as
-// XRGB8888 pixels with X = 0xFF, each source pixel a `scale` x `scale` block, to `dest`, whose
-// rows are `destPitch` bytes apart. Relies on scale >= 1 and on dest holding width * scale by
-// height * scale pixels.
-void ConvertPicture(const Picture& picture, const PALETTEENTRY* palette, int scale,
-                    std::uint32_t* dest, int destPitch);
-
 // A rectangle of the shown picture, in its pixels on the screen.
 struct ShownRect {
     int x;
@@ -56,19 +48,19 @@ struct PictureView {
     std::vector<ShownRect> changed;
 };
 
-// The SDL host, on each new window surface or picture size, with the size layout::PlacePicture
-// gave: a pictureWidth x pictureHeight picture is to fill width x height, a whole multiple of it
-// scaled up by whole pixels, a smaller size shrunk smoothly. Relies on all four >= 1, on a size
-// that is one of those two (no wider and no taller than the picture, where it is no multiple),
-// and on a picture width that is a multiple of 8. Forgets what was drawn.
+// Every host that draws (SDL, browser, Win32), on each new window surface or picture size, with the
+// size layout::PlacePicture gave: a pictureWidth x pictureHeight picture is to fill width x height,
+// a whole multiple of it scaled up by whole pixels, a smaller size shrunk smoothly. Relies on all
+// four >= 1, on a size that is one of those two (no wider and no taller than the picture, where it
+// is no multiple), and on a picture width that is a multiple of 8. Forgets what was drawn.
 void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int width, int height);
 
 // The SDL host, when the window's pixels were lost (exposed): the next frame is drawn whole.
 void ForgetDrawnPicture(PictureView& view);
 
-// The SDL host's PresentPicture: draws what changed of the picture (all of it after a new size,
-// a new palette or ForgetDrawnPicture) into `dest`, the view's width x height pixels with rows
-// `destPitch` bytes apart that hold the last frame drawn, and returns the rectangles written.
+// Every drawing host's PresentPicture: draws what changed of the picture (all of it after a new
+// size, a new palette or ForgetDrawnPicture) into `dest`, the view's width x height pixels with
+// rows `destPitch` bytes apart that hold the last frame drawn, and returns the rectangles written.
 // Relies on a picture of the size the view was given.
 const std::vector<ShownRect>& DrawPicture(PictureView& view, const Picture& picture,
                                           const PALETTEENTRY* palette, std::uint32_t* dest,

@@ -9,6 +9,17 @@ void ReportFailure(const std::string& path, const std::string& reason)
 {
     std::fprintf(stderr, "TORVAK: screenshot not saved to %s: %s\n", path.c_str(), reason.c_str());
 }
+
+// The C library's reentrant localtime: Windows' takes its arguments the other way round and
+// answers an error number.
+bool MakeLocal(std::time_t time, std::tm& local)
+{
+#ifdef _WIN32
+    return localtime_s(&local, &time) == 0;
+#else
+    return localtime_r(&time, &local) != nullptr;
+#endif
+}
 }  // namespace
 
 std::string FileName(const std::tm& localTime, int attempt)
@@ -43,5 +54,16 @@ std::string SaveIn(const std::string& folder, const std::tm& localTime,
     }
     ReportFailure(path, "every name for this second is taken");
     return {};
+}
+
+std::string SaveAt(const std::string& folder, std::time_t now, const platform::Picture& picture,
+                   const PALETTEENTRY* palette, Writer write)
+{
+    std::tm localTime{};
+    if (!MakeLocal(now, localTime)) {
+        std::fprintf(stderr, "TORVAK: screenshot not saved: the time has no local calendar date\n");
+        return {};
+    }
+    return SaveIn(folder, localTime, picture, palette, write);
 }
 }  // namespace screenshot

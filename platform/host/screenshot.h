@@ -34,10 +34,16 @@ struct WriteResult {
 using Writer = WriteResult (*)(const std::string& path, const platform::Picture& picture,
                                const PALETTEENTRY* palette);
 
-// The host, on the first flip after Print Screen: `write`s the picture under the first free name
-// in `folder` for `localTime` (the bare name when `folder` is empty, as for a download). Prints the
-// path, or one line saying why nothing was saved, to standard error; returns the path, or an empty
-// string on failure.
+// SaveAt, and the tests: `write`s the picture under the first free name in `folder` for
+// `localTime` (the bare name when `folder` is empty, as for a download). Prints the path, or one
+// line saying why nothing was saved, to standard error; returns the path, or an empty string on
+// failure.
 std::string SaveIn(const std::string& folder, const std::tm& localTime,
                    const platform::Picture& picture, const PALETTEENTRY* palette, Writer write);
+
+// Every host, on the first flip after Print Screen, with the calendar time `now`
+// (std::time(nullptr)): SaveIn for `now` as a local time. A time the C library cannot make local
+// saves nothing, and one line says so.
+std::string SaveAt(const std::string& folder, std::time_t now, const platform::Picture& picture,
+                   const PALETTEENTRY* palette, Writer write);
 }  // namespace screenshot

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <vector>
 
-namespace screenshot {
+namespace screenshot_file {
 namespace {
 constexpr int PNG_BIT_DEPTH = 8;
 constexpr mode_t FILE_MODE = 0644;
@@ -188,13 +188,14 @@ std::string ConfigFolder(const FolderSettings& settings)
 }
 }  // namespace
 
-WriteResult WritePng(const std::string& path, const platform::Picture& picture,
-                     const PALETTEENTRY* palette)
+screenshot::WriteResult WritePng(const std::string& path, const platform::Picture& picture,
+                                 const PALETTEENTRY* palette)
 {
     const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FILE_MODE);
     if (descriptor < 0) {
-        return errno == EEXIST ? WriteResult{Outcome::NameTaken, {}}
-                               : WriteResult{Outcome::Failed, std::strerror(errno)};
+        return errno == EEXIST
+                   ? screenshot::WriteResult{screenshot::Outcome::NameTaken, {}}
+                   : screenshot::WriteResult{screenshot::Outcome::Failed, std::strerror(errno)};
     }
     struct sigaction ignore {};
     struct sigaction previous {};
@@ -209,10 +210,10 @@ WriteResult WritePng(const std::string& path, const platform::Picture& picture,
         sink.error = errno;
     }
     if (written) {
-        return {Outcome::Saved, {}};
+        return {screenshot::Outcome::Saved, {}};
     }
     unlink(path.c_str());
-    return {Outcome::Failed, ReasonFor(sink)};
+    return {screenshot::Outcome::Failed, ReasonFor(sink)};
 }
 
 std::string ChooseFolder(const FolderSettings& settings)
@@ -252,6 +253,7 @@ std::string HomeFolder(const char* homeSetting)
     return found->pw_dir;
 }
 
+namespace {
 // The working folder by its absolute name, so that the line says where the file is.
 std::string AbsoluteFolder(const std::string& folder)
 {
@@ -263,6 +265,7 @@ std::string AbsoluteFolder(const std::string& folder)
     std::free(here);
     return absolute;
 }
+}  // namespace
 
 std::string PicturesFolder()
 {
@@ -274,9 +277,6 @@ std::string PicturesFolder()
 
 void Save(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm localTime{};
-    localtime_r(&now, &localTime);
-    SaveIn(PicturesFolder(), localTime, picture, palette, WritePng);
+    screenshot::SaveAt(PicturesFolder(), std::time(nullptr), picture, palette, WritePng);
 }
-}  // namespace screenshot
+}  // namespace screenshot_file

@@ -7,12 +7,13 @@
 #include "platform/host/screenshot.h"
 #include "platform/win32.h"
 
-namespace screenshot {
-// SaveIn, as the SDL host's Writer: a new file made with O_EXCL (a name that appeared meanwhile is
-// NameTaken). SIGXFSZ is ignored while it writes, so a file-size limit fails the write instead of
-// ending the game; libpng's own messages become the reason instead of lines of their own.
-WriteResult WritePng(const std::string& path, const platform::Picture& picture,
-                     const PALETTEENTRY* palette);
+namespace screenshot_file {
+// screenshot::SaveIn, as the SDL host's Writer: a new file made with O_EXCL (a name that appeared
+// meanwhile is NameTaken). SIGXFSZ is ignored while it writes, so a file-size limit fails the write
+// instead of ending the game; libpng's own messages become the reason instead of lines of their
+// own.
+screenshot::WriteResult WritePng(const std::string& path, const platform::Picture& picture,
+                                 const PALETTEENTRY* palette);
 
 // The folders PicturesFolder chooses from, as the environment gives them (null when unset).
 struct FolderSettings {
@@ -34,7 +35,7 @@ std::string HomeFolder(const char* homeSetting);
 // Save: ChooseFolder of this process's environment, the working folder by its absolute name.
 std::string PicturesFolder();
 
-// The SDL host, on the first flip after Print Screen (at once while paused): SaveIn PicturesFolder
-// with WritePng, named for the local time now.
+// The SDL host, on the first flip after Print Screen (at once while paused): screenshot::SaveAt
+// PicturesFolder with WritePng, now.
 void Save(const platform::Picture& picture, const PALETTEENTRY* palette);
-}  // namespace screenshot
+}  // namespace screenshot_file

@@ -58,7 +58,7 @@ struct Screen {
 Screen screen;
 
 // The dimmed picture that stands while paused.
-paused_picture::Kept paused;
+paused_picture::Kept pausedPicture;
 
 pacing::Slots slots = {sdl_host::NANOSECONDS_PER_SECOND};
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
@@ -301,26 +301,26 @@ namespace sdl_host {
 void RepaintWhole()
 {
     screen.repaintWhole = true;
-    paused_picture::NoteLost(paused);
+    paused_picture::NoteLost(pausedPicture);
 }
 
 void ForgetShownPicture()
 {
     screen.repaintWhole = true;
     platform::ForgetDrawnPicture(screen.view);
-    paused_picture::NoteLost(paused);
+    paused_picture::NoteLost(pausedPicture);
 }
 
 void NoteSizeChanged()
 {
     screen.sizeChanged = true;
-    paused_picture::NoteLost(paused);
+    paused_picture::NoteLost(pausedPicture);
 }
 
 void ShowPausedPicture()
 {
-    if (const auto picture = paused_picture::ToShow(paused, screen.view)) {
-        Show(*picture, paused.palette.data());
+    if (const auto picture = paused_picture::ToShow(pausedPicture, screen.view)) {
+        Show(*picture, pausedPicture.palette.data());
     }
 }
 
@@ -331,12 +331,12 @@ void WantScreenshot(bool paused)
         return;
     }
     // The pause's own copy once kept, else the last frame is still the one drawn.
-    const bool kept = ::paused.kept;
-    const std::vector<BYTE>& pixels = kept ? ::paused.pixels : screen.view.drawn;
-    const int width = kept ? ::paused.width : screen.view.pictureWidth;
-    const int height = kept ? ::paused.height : screen.view.pictureHeight;
+    const bool kept = pausedPicture.kept;
+    const std::vector<BYTE>& pixels = kept ? pausedPicture.pixels : screen.view.drawn;
+    const int width = kept ? pausedPicture.width : screen.view.pictureWidth;
+    const int height = kept ? pausedPicture.height : screen.view.pictureHeight;
     if (!pixels.empty()) {
-        screenshot::Save({pixels.data(), width, height, width}, framePalette.data());
+        screenshot_file::Save({pixels.data(), width, height, width}, framePalette.data());
     }
 }
 
@@ -362,14 +362,14 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
 {
     const platform::Picture picture = {pixels, width, height, pitch};
     // A frame runs only when the game is not paused: the next pause keeps this picture.
-    paused_picture::NoteFrame(paused);
+    paused_picture::NoteFrame(pausedPicture);
     std::copy(palette, palette + platform::PALETTE_ENTRIES, framePalette.begin());
     // Shown first, then the wait: the flip returns on its slot, however long the window system
     // took to take the picture.
     Show(picture, palette);
     if (screenshotWanted) {
         screenshotWanted = false;
-        screenshot::Save(picture, palette);
+        screenshot_file::Save(picture, palette);
     }
     sdl_host::EnterPendingFullScreen();
     WaitForFrameSlot();

@@ -225,7 +225,7 @@ void ShowWindow()
     SDL_SetWindowInputFocus(window);
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
     if (window == nullptr) {
         return;

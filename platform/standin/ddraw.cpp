@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/standin/gdi_objects.h"
+#include "platform/fonts/faces.h"
 #include "platform/host/host.h"
+#include "platform/standin/gdi_objects.h"
 
 using host::FailurePoint;
 using platform::Palette;
@@ -62,7 +63,7 @@ bool Fails(FailurePoint point, HRESULT& code)
 bool StillDrawing(const Surface& surface)
 {
     HRESULT code = S_OK;
-    return host::MadeFailure(FailurePoint::StillDrawing, &surface, &code);
+    return host::MadeFailure(FailurePoint::SurfaceBusy, &surface, &code);
 }
 
 Surface* MakeSurface(DWORD width, DWORD height)
@@ -182,6 +183,8 @@ HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void
     }
     *object = new IDirectDraw7();
     ++liveDirectDraws;
+    // Opening a font system and its faces takes frames; at set-up it delays no frame.
+    platform::PrepareFaces();
     return S_OK;
 }
 
@@ -218,7 +221,7 @@ HRESULT IDirectDraw7::TestCooperativeLevel()
 {
     HRESULT code = S_OK;
     bool away = displayPrimary != nullptr &&
-                host::MadeFailure(FailurePoint::RestoreLost, displayPrimary, &code);
+                host::MadeFailure(FailurePoint::NotInFront, displayPrimary, &code);
     return away ? DDERR_NOEXCLUSIVEMODE : S_OK;
 }
 
@@ -430,10 +433,10 @@ HRESULT IDirectDrawSurface7::Restore()
     if (!chainLost) {
         return S_OK;
     }
-    if (host::MadeFailure(FailurePoint::ModeChanged, &self, &code)) {
+    if (host::MadeFailure(FailurePoint::ModeSetByAnother, &self, &code)) {
         return code;
     }
-    if (host::MadeFailure(FailurePoint::RestoreLost, &self, &code)) {
+    if (host::MadeFailure(FailurePoint::NotInFront, &self, &code)) {
         return code;
     }
     GiveMemoryBack(self);

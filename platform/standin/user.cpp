@@ -153,7 +153,7 @@ BOOL DestroyWindow(HWND window)
     }
     messageState.destroying = true;
     SendToWindow(window, WM_DESTROY, 0, 0);
-    host::CloseWindow();
+    host::DestroyWindow();
     messageState.currentWindow = nullptr;
     messageState.focusWindow = nullptr;
     messageState.windowVisible = false;

@@ -30,10 +30,12 @@ paused_picture::Kept paused;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
 
-// The picture as the canvas holds it: RGBA bytes, one canvas pixel per picture pixel.
+// The picture as the canvas holds it: RGBA bytes, `scale` x `scale` canvas pixels per picture
+// pixel, where the browser shrinks it smoothly to its place.
 struct Canvas {
     int width = 0;
     int height = 0;
+    int scale = 0;
     platform::PictureView view;
     std::vector<std::uint32_t> pixels;
 };
@@ -52,21 +54,19 @@ screenshot::WriteResult OfferDownload(const std::string& name, const platform::P
 
 void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm localTime{};
-    localtime_r(&now, &localTime);
-    screenshot::SaveIn({}, localTime, picture, palette, OfferDownload);
+    screenshot::SaveAt({}, std::time(nullptr), picture, palette, OfferDownload);
 }
 
-// A new picture size: the canvas takes it, and the next frame is drawn whole.
-void SizeCanvas(int width, int height)
+// A new picture size or drawn scale: the canvas takes it, and the next frame is drawn whole.
+void SizeCanvas(int width, int height, int scale)
 {
     canvas.width = width;
     canvas.height = height;
-    canvas.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    platform::SizePictureView(canvas.view, width, height, width, height);
-    page::SizeCanvas(width, height);
-    web_host::PlaceCanvas();
+    canvas.scale = scale;
+    canvas.pixels.assign(static_cast<std::size_t>(width) * scale * height * scale, 0);
+    platform::SizePictureView(canvas.view, width, height, width * scale, height * scale);
+    page::SizeCanvas(width * scale, height * scale);
+    paused_picture::NoteLost(paused);
 }
 
 // The canvas takes red, green, blue, alpha in that order in memory: the shared conversion's
@@ -83,10 +83,11 @@ std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> CanvasPalette(const PALETTEE
 // Through a palette in the canvas's colour order.
 void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
+    const int width = canvas.width * canvas.scale;
     const std::vector<platform::ShownRect>& drawn = platform::DrawPicture(
-        canvas.view, picture, palette, canvas.pixels.data(), canvas.width * BYTES_PER_PIXEL);
+        canvas.view, picture, palette, canvas.pixels.data(), width * BYTES_PER_PIXEL);
     for (const platform::ShownRect& rect : drawn) {
-        page::ShowRect(canvas.pixels.data(), canvas.width, canvas.height, rect.x, rect.y,
+        page::ShowRect(canvas.pixels.data(), width, canvas.height * canvas.scale, rect.x, rect.y,
                        rect.width, rect.height);
     }
 }
@@ -104,18 +105,20 @@ void WaitForFrameSlot()
 }  // namespace
 
 namespace web_host {
-// The picture's place in the browser window, by the rule every host shares; whole-pixel scales
-// are drawn sharp.
+// The picture's place in the browser window, by the page's rule (layout.h).
 void PlaceCanvas()
 {
     if (canvas.width == 0 || canvas.height == 0) {
         return;
     }
-    const layout::Place place =
-        layout::PlacePicture(std::max(1, page::ViewWidth()), std::max(1, page::ViewHeight()),
-                             canvas.width, canvas.height);
-    page::PlaceCanvas(place.x, place.y, place.width, place.height,
-                      place.width % canvas.width == 0 && place.width >= canvas.width);
+    const layout::PagePlace placed =
+        layout::PlaceOnPage(std::max(1, page::ViewWidth()), std::max(1, page::ViewHeight()),
+                            canvas.width, canvas.height);
+    if (placed.drawnScale != canvas.scale) {
+        SizeCanvas(canvas.width, canvas.height, placed.drawnScale);
+    }
+    const layout::Place& place = placed.place;
+    page::PlaceCanvas(place.x, place.y, place.width, place.height, placed.whole);
 }
 
 void WantScreenshot()
@@ -138,7 +141,10 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
     const platform::Picture picture = {pixels, width, height, pitch};
     if (web_host::PageOpen()) {
         if (width != canvas.width || height != canvas.height) {
-            SizeCanvas(width, height);
+            canvas.width = width;
+            canvas.height = height;
+            canvas.scale = 0;
+            web_host::PlaceCanvas();
         }
         DrawFrame(picture, CanvasPalette(palette).data());
         paused_picture::NoteFrame(paused);

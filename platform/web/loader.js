@@ -1,7 +1,11 @@
 // Before the game starts: the serif face shipped beside the page, added to the page's fonts and
-// measured as Windows measures a cell (OS/2 win ascent and descent, over the em of head).
+// measured as Windows measures a cell (OS/2 win ascent and descent, over the em of head). Without
+// it the canvas draws in the browser's own serif face (page.js names it after ours), measured as
+// the canvas gives it.
 Module.preRun = (Module.preRun || []).concat(function () {
     var FACE_FILE = 'torvak-serif.ttf';
+    var FAMILY = 'TORVAK Serif';
+    var BROWSER_EM = 1000;
     function table(view, tag) {
         var count = view.getUint16(4);
         for (var i = 0; i < count; ++i) {
@@ -10,7 +14,14 @@ Module.preRun = (Module.preRun || []).concat(function () {
                 view.getUint8(record + 2), view.getUint8(record + 3));
             if (name === tag) return view.getUint32(record + 8);
         }
-        return -1;
+        throw new Error(FACE_FILE + ': no ' + tag + ' table');
+    }
+    function browserSerif() {
+        var context = document.createElement('canvas').getContext('2d');
+        context.font = BROWSER_EM + 'px "' + FAMILY + '", serif';
+        var measured = context.measureText('Game Over');
+        return {unitsPerEm: BROWSER_EM, ascent: Math.round(measured.fontBoundingBoxAscent),
+            descent: Math.round(measured.fontBoundingBoxDescent)};
     }
     addRunDependency('serif');
     fetch(FACE_FILE).then(function (response) {
@@ -22,23 +33,46 @@ Module.preRun = (Module.preRun || []).concat(function () {
         var os2 = table(view, 'OS/2');
         var metrics = {unitsPerEm: view.getUint16(head + 18), ascent: view.getUint16(os2 + 74),
             descent: view.getUint16(os2 + 76)};
-        var face = new FontFace('TORVAK Serif', bytes);
-        document.fonts.add(face);
-        return face.load().then(function () { Module.serif = metrics; });
+        var face = new FontFace(FAMILY, bytes);
+        return face.load().then(function () {
+            document.fonts.add(face);
+            return metrics;
+        });
     }).catch(function (reason) {
-        console.log('TORVAK: no serif face (' + reason + '); text is left out');
-    }).then(function () {
+        console.log('TORVAK: no serif face (' + reason +
+            '); the browser\'s own serif draws the text');
+        return browserSerif();
+    }).then(function (metrics) {
+        Module.serif = metrics;
         removeRunDependency('serif');
     });
 });
 
-function showLine(text) {
-    var line = document.getElementById('ended');
-    if (line) {
-        line.textContent = text;
-        line.hidden = false;
+// What went wrong, as the player can act on it: each way the program can fail to start.
+function torvakFailure(reason) {
+    var text = String(reason);
+    if (/LinkError/.test(text)) {
+        return 'This page\'s files are from two versions of TORVAK (the browser kept an old one): ' +
+            'reload the page, or clear the site\'s data and reload.';
     }
+    if (/Content.Security.Policy|unsafe-eval|wasm-eval/i.test(text)) {
+        return 'This site\'s Content-Security-Policy does not let the page run WebAssembly: it ' +
+            'needs script-src \'self\' \'wasm-unsafe-eval\'.';
+    }
+    if (/fetching of the wasm|failed to load wasm/.test(text)) {
+        return 'TORVAK could not load its program (torvak.wasm): check that the whole folder is ' +
+            'on the server, then reload the page.';
+    }
+    if (/CompileError/.test(text)) {
+        return 'TORVAK\'s program (torvak.wasm) is damaged: put the folder on the server again ' +
+            'and reload the page.';
+    }
+    return 'TORVAK stopped: ' + text + '. Reload the page to try again.';
 }
+
+Module.onAbort = function (reason) {
+    torvakSay(torvakFailure(reason), true);
+};
 
 // The program runs until WinMain returns, through every wait it gives the browser; then the page
 // keeps its exit status and the last picture, and says how to play again.
@@ -47,6 +81,6 @@ Module.onRuntimeInitialized = function () {
     var status = Module._main(0, 0);
     (Asyncify.currData ? Asyncify.whenDone() : Promise.resolve(status)).then(function (code) {
         Module.exitStatus = code;
-        showLine('TORVAK has ended. Reload the page to play again.');
+        torvakSay('TORVAK has ended. Reload the page to play again.');
     });
 };

@@ -2,7 +2,7 @@
 #include "platform/web/page.h"
 
 extern "C" {
-int torvak_open(const char* title);
+int torvak_open(const char* title, const char* keys);
 void torvak_focus();
 void torvak_end();
 int torvak_next_event(char* code, char* key, int capacity);
@@ -34,9 +34,9 @@ constexpr int KIND_SHIFT = 12;
 }  // namespace
 
 namespace page {
-bool Open(const char* title)
+bool Open(const char* title, const char* keys)
 {
-    return torvak_open(title) != 0;
+    return torvak_open(title, keys) != 0;
 }
 
 void Focus()

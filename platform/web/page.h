@@ -22,12 +22,13 @@ struct Event {
     bool repeated = false;
 };
 
-// OpenWindow: takes the page's canvas, starts listening to the page and titles it. False when
-// the page has no canvas for the game.
-bool Open(const char* title);
+// OpenWindow: takes the page's canvas, starts listening to the page, titles it and shows the
+// keys (one "name: what it does" line each) beside the page's own. False when the page has no
+// canvas for the game.
+bool Open(const char* title, const char* keys);
 // ShowWindow: gives the canvas the keyboard.
 void Focus();
-// CloseWindow: the page stops listening; the canvas keeps its last picture.
+// DestroyWindow: the page stops listening; the canvas keeps its last picture.
 void End();
 // PumpEvents: the oldest event not yet taken, false when none waits.
 bool NextEvent(Event& event);

@@ -6,6 +6,11 @@ mergeInto(LibraryManager.library, {
         // Keys whose browser default would scroll, move the focus or open tools.
         KEPT_FROM_PAGE: ['Space', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Tab',
                          'Backspace', 'Enter', 'F12', 'PrintScreen'],
+        // The touch controls' elements and the keys they give, as the keyboard would; a tap on
+        // the picture is Space, which starts a game and fires.
+        TOUCH_KEYS: {'torvak-left': ['ArrowLeft', 'ArrowLeft'],
+                     'torvak-right': ['ArrowRight', 'ArrowRight'], 'torvak-fire': ['Space', ' '],
+                     'torvak': ['Space', ' ']},
         EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
@@ -27,8 +32,12 @@ mergeInto(LibraryManager.library, {
         image: null,
         glyphCanvas: null,
 
-        listen: function (target, type, handler) {
-            target.addEventListener(type, handler);
+        // How many fingers hold each key (by code), and the key each finger holds (by touch id).
+        touchHeld: {},
+        fingers: {},
+
+        listen: function (target, type, handler, options) {
+            target.addEventListener(type, handler, options);
             TORVAK.listeners.push([target, type, handler]);
         },
         push: function (kind, bits, code, key) {
@@ -51,6 +60,53 @@ mergeInto(LibraryManager.library, {
                 (event.altKey ? TORVAK.ALT : 0) | (event.repeat ? TORVAK.REPEAT : 0),
                 event.code, key);
         },
+        isTouchScreen: function () {
+            return navigator.maxTouchPoints > 0 ||
+                (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+        },
+        touchKeyAt: function (x, y) {
+            for (var element = document.elementFromPoint(x, y); element;
+                 element = element.parentElement) {
+                var key = TORVAK.TOUCH_KEYS[element.id];
+                if (key) return key;
+            }
+            return null;
+        },
+        pressTouchKey: function (key) {
+            var code = key[0];
+            TORVAK.touchHeld[code] = (TORVAK.touchHeld[code] || 0) + 1;
+            if (TORVAK.touchHeld[code] === 1) TORVAK.push(TORVAK.EVENT_KEY, TORVAK.PRESSED, code, key[1]);
+        },
+        releaseTouchKey: function (key) {
+            var code = key[0];
+            if (--TORVAK.touchHeld[code] > 0) return;
+            delete TORVAK.touchHeld[code];
+            TORVAK.push(TORVAK.EVENT_KEY, 0, code, key[1]);
+        },
+        // Each finger holds the key under it; one sliding from control to control changes key.
+        onTouch: function (event) {
+            var ending = event.type === 'touchend' || event.type === 'touchcancel';
+            Array.prototype.forEach.call(event.changedTouches, function (touch) {
+                var before = TORVAK.fingers[touch.identifier] || null;
+                var now = ending ? null : TORVAK.touchKeyAt(touch.clientX, touch.clientY);
+                if (before === now) return;
+                if (before) TORVAK.releaseTouchKey(before);
+                if (now) TORVAK.pressTouchKey(now);
+                if (now) {
+                    TORVAK.fingers[touch.identifier] = now;
+                } else {
+                    delete TORVAK.fingers[touch.identifier];
+                }
+            });
+            // Neither scrolling, zooming nor the mouse events a browser makes of a tap.
+            if (event.cancelable) event.preventDefault();
+        },
+        releaseTouches: function () {
+            Object.keys(TORVAK.fingers).forEach(function (finger) {
+                TORVAK.releaseTouchKey(TORVAK.fingers[finger]);
+            });
+            TORVAK.fingers = {};
+        },
         // Keys held when the page loses the keyboard are never seen released.
         releaseKeys: function () {
             Object.keys(TORVAK.held).forEach(function (code) {
@@ -65,11 +121,62 @@ mergeInto(LibraryManager.library, {
                 document.documentElement.requestFullscreen().catch(function () {});
             }
         },
+        // The page's own box, which the canvas never widens (it is placed fixed, inside it);
+        // innerWidth would grow with anything wider than a phone's screen.
         viewWidth: function () {
-            return Math.round(window.innerWidth * window.devicePixelRatio);
+            return Math.round(document.documentElement.clientWidth * window.devicePixelRatio);
         },
         viewHeight: function () {
-            return Math.round(window.innerHeight * window.devicePixelRatio);
+            return Math.round(document.documentElement.clientHeight * window.devicePixelRatio);
+        },
+        // A change of pixel ratio alone (a zoom, a move to another screen) fires no resize: a
+        // query on the present ratio says when it stops matching, and is asked anew each time.
+        watchRatio: function () {
+            if (!window.matchMedia) return;
+            var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+            var onChange = function () {
+                query.removeEventListener('change', onChange);
+                TORVAK.push(TORVAK.EVENT_RESIZED, 0);
+                if (TORVAK.canvas) TORVAK.watchRatio();
+            };
+            TORVAK.listen(query, 'change', onChange);
+        },
+        // A browser places a box in 64ths of a CSS pixel: the device pixel nearest `position`
+        // that is one of those, so that the box starts on it exactly, or `position` itself.
+        LAYOUT_UNITS: 64,
+        EXACT_SEARCH: 32,
+        exactPosition: function (position, ratio) {
+            for (var offset = 0; offset <= TORVAK.EXACT_SEARCH; ++offset) {
+                var candidates = [position - offset, position + offset];
+                for (var i = 0; i < candidates.length; ++i) {
+                    var units = candidates[i] * TORVAK.LAYOUT_UNITS / ratio;
+                    if (candidates[i] >= 0 && Math.abs(units - Math.round(units)) < 1e-6) {
+                        return candidates[i];
+                    }
+                }
+            }
+            return position;
+        },
+        // The host's keys, one "name: what it does" line each, and the page's own, on one line;
+        // on a touch screen what the controls do. Gone at the player's first key or touch.
+        PAGE_KEYS: 'F or a double click: full screen',
+        TOUCH_TEXT: 'Tap the picture to start; hold \u25C0 \u25B6 to move and \u25CF to fire.',
+        showKeys: function (keys) {
+            var line = document.getElementById('keys');
+            if (!line) return;
+            var rows = keys.split('\n').filter(function (row) {
+                return row && row !== 'Keys:';
+            });
+            rows.push(TORVAK.PAGE_KEYS);
+            line.textContent = TORVAK.isTouchScreen() ? TORVAK.TOUCH_TEXT : rows.join(' \u00B7 ');
+            line.hidden = false;
+            var hide = function () {
+                line.hidden = true;
+                window.removeEventListener('keydown', hide);
+                window.removeEventListener('touchstart', hide);
+            };
+            window.addEventListener('keydown', hide);
+            window.addEventListener('touchstart', hide);
         },
         pads: function () {
             return navigator.getGamepads ? Array.prototype.filter.call(navigator.getGamepads(),
@@ -144,20 +251,35 @@ mergeInto(LibraryManager.library, {
     },
 
     torvak_open__deps: ['$TORVAK'],
-    torvak_open: function (title) {
+    torvak_open: function (title, keys) {
         var canvas = document.getElementById('torvak');
         if (!canvas) return 0;
         document.title = UTF8ToString(title);
+        TORVAK.showKeys(UTF8ToString(keys));
         TORVAK.canvas = canvas;
         TORVAK.context = canvas.getContext('2d', {alpha: false});
         TORVAK.listen(window, 'keydown', TORVAK.onKey);
         TORVAK.listen(window, 'keyup', TORVAK.onKey);
         TORVAK.listen(window, 'blur', TORVAK.releaseKeys);
+        TORVAK.listen(window, 'blur', TORVAK.releaseTouches);
+        if (TORVAK.isTouchScreen()) {
+            document.body.classList.add('touch');
+            ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+                TORVAK.listen(document, type, TORVAK.onTouch, {passive: false});
+            });
+        }
         TORVAK.listen(canvas, 'mousedown', function () { canvas.focus(); });
+        // Tab lands on the canvas with its key-up: the focus ring shows where Tab put it.
+        TORVAK.listen(canvas, 'keyup', function (event) {
+            if (event.key === 'Tab') canvas.classList.add('tabbed');
+        });
+        TORVAK.listen(canvas, 'blur', function () { canvas.classList.remove('tabbed'); });
         TORVAK.listen(canvas, 'dblclick', TORVAK.toggleFullScreen);
         TORVAK.listen(canvas, 'mousemove', function () { TORVAK.push(TORVAK.EVENT_POINTER, 0); });
         TORVAK.listen(window, 'resize', function () { TORVAK.push(TORVAK.EVENT_RESIZED, 0); });
+        TORVAK.watchRatio();
         TORVAK.listen(document, 'visibilitychange', function () {
+            if (document.hidden) TORVAK.releaseTouches();
             TORVAK.push(TORVAK.EVENT_SHOWN, document.hidden ? 0 : TORVAK.PRESSED);
         });
         if (document.hidden) TORVAK.push(TORVAK.EVENT_SHOWN, 0);
@@ -176,6 +298,7 @@ mergeInto(LibraryManager.library, {
         });
         TORVAK.listeners = [];
         TORVAK.canvas.style.cursor = '';
+        document.body.classList.remove('touch');
     },
 
     torvak_next_event__deps: ['$TORVAK'],
@@ -202,8 +325,8 @@ mergeInto(LibraryManager.library, {
     torvak_place_canvas: function (left, top, width, height, whole) {
         var style = TORVAK.canvas.style;
         var ratio = window.devicePixelRatio;
-        style.left = left / ratio + 'px';
-        style.top = top / ratio + 'px';
+        style.left = TORVAK.exactPosition(left, ratio) / ratio + 'px';
+        style.top = TORVAK.exactPosition(top, ratio) / ratio + 'px';
         style.width = width / ratio + 'px';
         style.height = height / ratio + 'px';
         style.imageRendering = whole ? 'pixelated' : 'auto';
@@ -252,6 +375,8 @@ mergeInto(LibraryManager.library, {
         if (!TORVAK.drawn) {
             TORVAK.drawn = true;
             performance.mark('torvak-first-frame');
+            var loading = document.getElementById('status');
+            if (loading) loading.hidden = true;
         }
     },
 
@@ -345,7 +470,7 @@ mergeInto(LibraryManager.library, {
         }
         var context = scratch.getContext('2d', {willReadFrequently: true});
         context.clearRect(0, 0, box, box);
-        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '"';
+        context.font = (italic ? 'italic ' : '') + emPixels + 'px "' + TORVAK.SERIF + '", serif';
         context.fillStyle = '#fff';
         context.fillText(text, origin, origin);
         var drawn = context.getImageData(0, 0, box, box).data;

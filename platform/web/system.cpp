@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "platform/host/host.h"
 #include "platform/host/start_options.h"
@@ -42,7 +43,9 @@ std::span<const platform::LinkedResource> ModuleResources()
 
 bool OpenWindow(const char* title, int, int)
 {
-    pageOpen = page::Open(title);
+    const std::string keys =
+        platform::KeysText(platform::HOST_ABILITIES, platform::HelpLayout::Lines);
+    pageOpen = page::Open(title, keys.c_str());
     web_host::StartEvents();
     return pageOpen;
 }
@@ -54,7 +57,7 @@ void ShowWindow()
     }
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
     if (pageOpen) {
         page::End();

@@ -14,5 +14,6 @@ int ShowAnswer(const platform::Answer& answer)
 
 int main(int argc, char** argv)
 {
+    win32_host::RestrictLibrarySearch();
     return platform::EnterProcess(argc, argv, ShowAnswer);
 }

@@ -1,5 +1,6 @@
 // The Win32 host's answers to the stand-in (platform/host/host.h), each passed to the system's side
 // (win32_host.h), and the system's events and pads back into the game's queue.
+#include <bitset>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -14,8 +15,13 @@
 #include "platform/win32/win32_host.h"
 
 namespace {
+constexpr int VIRTUAL_KEYS = 256;
+
 bool startWindowed = false;
 pausing::State windowState;
+// The keys whose press the game was given and whose release it was not, so that each can be let
+// go when the focus leaves.
+std::bitset<VIRTUAL_KEYS> keysDown;
 
 // The pads as the last pump read them; a pad unplugged reads as all released.
 gamepads::PadSlots pads = {};
@@ -33,8 +39,13 @@ gamepads::PadState StateOf(const win32_host::PadReading& pad)
     return state;
 }
 
+// Away from the front every pad reads as let go: its held buttons are released to the game.
 void ReadPads()
 {
+    if (!win32_host::InFront()) {
+        gamepads::QueueButtonChanges(pads, {});
+        return;
+    }
     win32_host::PadReading readings[win32_host::PAD_SLOTS];
     win32_host::ReadPads(readings);
     gamepads::PadSlots now = {};
@@ -52,6 +63,16 @@ bool PadHolds(int virtualKey)
         }
     }
     return false;
+}
+
+void ReleaseKeysDown()
+{
+    for (int key = 0; key < VIRTUAL_KEYS; ++key) {
+        if (keysDown[key]) {
+            platform::QueueHostMessage(WM_KEYUP, static_cast<WPARAM>(key), 0);
+        }
+    }
+    keysDown.reset();
 }
 
 void Tell(std::optional<WPARAM> activation)
@@ -88,11 +109,17 @@ void QueueMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 
 void QueueKey(unsigned message, std::uintptr_t virtualKey, bool altHeld, bool repeated)
 {
-    if (!pausing::IsPauseKey(static_cast<int>(virtualKey))) {
-        platform::QueueHostMessage(message, virtualKey, altHeld ? KF_ALTDOWN_LPARAM : 0);
-    } else if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && !repeated) {
-        Tell(pausing::TogglePause(windowState));
+    const bool pressed = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    if (pausing::IsPauseKey(static_cast<int>(virtualKey))) {
+        if (pressed && !repeated) {
+            Tell(pausing::TogglePause(windowState));
+        }
+        return;
     }
+    if (virtualKey < VIRTUAL_KEYS) {
+        keysDown[virtualKey] = pressed;
+    }
+    platform::QueueHostMessage(message, virtualKey, altHeld ? KF_ALTDOWN_LPARAM : 0);
 }
 
 void NoteMinimised()
@@ -107,6 +134,10 @@ void NoteRestored()
 
 void NoteFocus(bool gained)
 {
+    // The system sends no release of a key let go in another program.
+    if (!gained) {
+        ReleaseKeysDown();
+    }
     Tell(pausing::NoteWindowChange(windowState, gained ? pausing::WindowChange::FocusGained
                                                        : pausing::WindowChange::FocusLost));
 }
@@ -141,6 +172,7 @@ std::span<const platform::LinkedResource> ModuleResources()
 bool OpenWindow(const char* title, int width, int height)
 {
     windowState = {};
+    keysDown.reset();
     return win32_host::OpenWindow(title, width, height, startWindowed);
 }
 
@@ -149,9 +181,9 @@ void ShowWindow()
     win32_host::ShowWindow();
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
-    win32_host::CloseWindow();
+    win32_host::DestroyWindow();
 }
 
 void PumpEvents()

@@ -6,8 +6,9 @@
 #include "platform/win32/win32_host.h"
 
 namespace {
-// The newest first; 9.1.0 is on every Windows since Vista.
-constexpr const char* XINPUT_LIBRARIES[] = {"xinput1_4.dll", "xinput9_1_0.dll"};
+// The newest first; 9.1.0 is on every Windows since Vista. From System32 only: a DLL of that name
+// beside the program is not the system's.
+constexpr const wchar_t* XINPUT_LIBRARIES[] = {L"xinput1_4.dll", L"xinput9_1_0.dll"};
 constexpr float STICK_TRAVEL = 32767.0f;
 // Asking an empty slot costs the system far more than a pad that is there, so empty slots are
 // looked at again only this often.
@@ -23,11 +24,10 @@ bool slotEmpty[win32_host::PAD_SLOTS] = {};
 void Load()
 {
     loaded = true;
-    for (const char* name : XINPUT_LIBRARIES) {
-        HMODULE library = LoadLibraryA(name);
+    for (const wchar_t* name : XINPUT_LIBRARIES) {
+        HMODULE library = win32_host::LoadSystemLibrary(name);
         if (library != nullptr) {
-            getState = reinterpret_cast<GetStateCall>(
-                reinterpret_cast<void*>(GetProcAddress(library, "XInputGetState")));
+            getState = win32_host::As<GetStateCall>(GetProcAddress(library, "XInputGetState"));
             if (getState != nullptr) {
                 return;
             }
@@ -46,6 +46,19 @@ win32_host::PadReading Read(const XINPUT_GAMEPAD& pad)
 }  // namespace
 
 namespace win32_host {
+bool PadsConnected()
+{
+    if (getState == nullptr) {
+        return false;
+    }
+    for (bool empty : slotEmpty) {
+        if (!empty) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ReadPads(PadReading (&pads)[PAD_SLOTS])
 {
     if (!loaded) {

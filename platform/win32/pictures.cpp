@@ -133,11 +133,16 @@ DWORD WriteEncoded(HANDLE file, const std::uint8_t* pixels, int width, int heigh
 }  // namespace
 
 namespace win32_host {
+// SHELL32 is looked up, not imported: Wine's imports SHCORE, which the loader would otherwise
+// look for beside the program before the search is restricted.
 std::string PicturesFolder()
 {
+    using FolderCall = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    auto knownFolder = As<FolderCall>(SystemFunction(L"shell32.dll", "SHGetKnownFolderPath"));
     wchar_t* folder = nullptr;
     std::string found;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &folder))) {
+    if (knownFolder != nullptr &&
+        SUCCEEDED(knownFolder(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &folder))) {
         found = Narrow(folder);
     }
     CoTaskMemFree(folder);

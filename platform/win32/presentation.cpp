@@ -90,9 +90,8 @@ screenshot::WriteResult WriteWithSystem(const std::string& path, const platform:
 
 void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    const std::time_t now = std::time(nullptr);
-    const std::tm localTime = *std::localtime(&now);
-    screenshot::SaveIn(win32_host::PicturesFolder(), localTime, picture, palette, WriteWithSystem);
+    screenshot::SaveAt(win32_host::PicturesFolder(), std::time(nullptr), picture, palette,
+                       WriteWithSystem);
 }
 
 // On the window's drawing area as it is now, laid out again when that changed.

@@ -15,4 +15,18 @@ HWND Window();
 
 // screen.cpp: WM_PAINT, between BeginPaint and EndPaint: the borders and the whole canvas.
 void PaintWhole(HDC dc);
+
+// system_dlls.cpp: a system library by its bare name, from System32 and nowhere else (never the
+// program's folder, where anyone may put a file of that name); null when it is not there.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+// A function of a system library, loaded from System32 if no module of that name is loaded: null
+// where this Windows has none, as Windows 7 has none of the newer DPI calls.
+FARPROC SystemFunction(const wchar_t* library, const char* name);
+
+// A system function's address as what it is.
+template <typename Function>
+Function As(FARPROC address)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+}
 }  // namespace win32_host

@@ -21,21 +21,27 @@ struct Rect {
 
 // window.cpp
 
-// host::OpenWindow, once: per-monitor DPI awareness and the 1 ms timer first, then a hidden
+// host::OpenWindow, once: per-monitor DPI awareness first, then a hidden
 // window, borderless over its monitor or, when `windowed`, with a frame around a width x height
 // picture area. False when no window can be had.
 bool OpenWindow(const char* title, int width, int height, bool windowed);
 void ShowWindow();
-void CloseWindow();
+void DestroyWindow();
 // host::PumpEvents: hands every waiting system message to the window procedure, which calls the
-// stand-in's side below; waits a few milliseconds first while the game waits (minimised or
-// paused).
+// stand-in's side below. While the game waits (minimised or paused) it first sleeps until a
+// message comes (or, with a pad in front, a pad's next look) with the fine timer given back.
 void PumpEvents(bool gameWaits);
-// host::IsKeyDown: the keyboard's own answer for a virtual key.
+// Whether the window is the foreground one: keys and pads are read only then.
+bool InFront();
+// host::IsKeyDown: the keyboard's own answer for a virtual key while the window is in front, else
+// false.
 bool IsKeyDown(int virtualKey);
 void ShowPointer(bool visible);
 // host::ShowMessageBox: the system's box over the window; the window does not minimise for it.
 void ShowMessageBox(const char* caption, const char* text);
+// system_dlls.cpp, the process entry's first call: every library loaded at run time, by the
+// program or by the system's own libraries for it, comes from System32 alone.
+void RestrictLibrarySearch();
 // The process entry, for --help, --version and a refused option: the `console` text on standard
 // output when that goes somewhere (a pipe or a file), else the `lines` text in a message box, with
 // the error icon for a refusal.
@@ -52,7 +58,7 @@ std::uint32_t* MakeCanvas(const Rect& place, int& pitch);
 // The presentation, after drawing into the canvas: the rectangle around those of its rectangles
 // reaches the window in one copy (all of it, with the borders, after a new canvas).
 void ShowCanvas(const std::vector<Rect>& changed);
-// host::CloseWindow: the canvas goes.
+// host::DestroyWindow: the canvas goes.
 void FreeCanvas();
 
 // clock.cpp
@@ -62,10 +68,14 @@ std::int64_t Ticks();
 std::int64_t TicksPerSecond();
 // The presentation: sleeps, never spins, until the counter reaches `deadline`.
 void SleepUntil(std::int64_t deadline);
+// The event pump: the 1 ms timer, so that Sleep wakes within a millisecond of a frame's slot,
+// held while frames are paced and given back while the game waits (a system-wide setting that
+// costs every program power).
+void HoldFineTimer(bool hold);
 void SleepMilliseconds(std::uint32_t milliseconds);
 void WriteDebugText(const char* text);
 
-// resources.cpp
+// module_bitmaps.cpp
 
 // One bitmap resource of the executable: its name and its packed bitmap.
 struct BitmapResource {
@@ -91,6 +101,8 @@ struct PadReading {
 // The stand-in's side, on every event pump: the pads now, an empty slot all released. No XInput
 // DLL means no pads.
 void ReadPads(PadReading (&pads)[PAD_SLOTS]);
+// The event pump: whether the last read found any pad.
+bool PadsConnected();
 
 // pictures.cpp
 

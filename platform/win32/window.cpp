@@ -7,25 +7,27 @@
 #include "platform/win32/win32_host.h"
 
 // After <windows.h>, which it needs.
-#include <mmsystem.h>
+#include <shellscalingapi.h>
 
 namespace {
 constexpr const char* CLASS_NAME = "TORVAK";
 // A window menu and a minimise box, so that the minimised window can be given back.
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
-constexpr UINT MINIMISED_WAIT_MILLISECONDS = 5;
+// While the game waits with a pad in front of it, the pad is looked at this often; with none it
+// waits for the next message however long it takes.
+constexpr DWORD PAD_WAIT_MILLISECONDS = 50;
 // A key message's bit 29: Alt is held.
 constexpr LPARAM ALT_HELD = LPARAM{1} << 29;
 // A key message's bit 30: the key was already down (an auto-repeat).
 constexpr LPARAM WAS_DOWN = LPARAM{1} << 30;
-// So that Sleep wakes within a millisecond; the system's default tick of 15.6 ms is a frame.
-constexpr UINT TIMER_RESOLUTION_MS = 1;
 
 HWND window = nullptr;
 int windowedWidth = 0;
 int windowedHeight = 0;
 bool fullScreen = false;
+// The display changed while the window was minimised: it is placed again when given back.
+bool placeWhenRestored = false;
 bool pointerVisible = true;
 // A box of ours has the focus: the window must not minimise under it.
 bool boxShowing = false;
@@ -57,11 +59,25 @@ RECT WindowRect(bool full)
     return {left, top, left + width, top + height};
 }
 
+// Never with activation: the window is placed in answer to the display, and the program that
+// just set its mode must keep the focus.
 void PlaceWindow(UINT flags)
 {
     const RECT place = WindowRect(fullScreen);
     SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, flags | SWP_NOZORDER | SWP_NOOWNERZORDER);
+                 place.bottom - place.top,
+                 flags | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
+
+// Another program changed the display: full screen covers the monitor again. A minimised window
+// is left alone until it is given back, as placing it would show it.
+void FollowDisplayChange()
+{
+    if (IsIconic(window)) {
+        placeWhenRestored = true;
+    } else if (fullScreen) {
+        PlaceWindow(0);
+    }
 }
 
 void ToggleFullScreen()
@@ -101,9 +117,13 @@ void TranslateSize(WPARAM kind)
 {
     if (kind == SIZE_MINIMIZED) {
         win32_host::NoteMinimised();
-    } else {
-        win32_host::NoteRestored();
+        return;
     }
+    if (placeWhenRestored && fullScreen) {
+        placeWhenRestored = false;
+        PlaceWindow(0);
+    }
+    win32_host::NoteRestored();
 }
 
 // The system's own handling of system keys would open the window menu on Alt and beep at
@@ -143,9 +163,7 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             }
             return 0;
         case WM_DISPLAYCHANGE:
-            if (fullScreen) {
-                PlaceWindow(0);
-            }
+            FollowDisplayChange();
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
@@ -183,6 +201,24 @@ bool RegisterOnce(HINSTANCE instance)
     return RegisterClassA(&windowClass) != 0;
 }
 
+// Per-monitor awareness by the newest call this Windows has (10 from 1703, then 8.1, then Vista's
+// system-wide awareness), each looked up so that the program starts on Windows 7. The manifest
+// says the same for systems that read it first, when the call changes nothing.
+void BecomeDpiAware()
+{
+    using ContextCall = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    using AwarenessCall = HRESULT(WINAPI*)(PROCESS_DPI_AWARENESS);
+    if (auto setContext = win32_host::As<ContextCall>(
+            win32_host::SystemFunction(L"user32.dll", "SetProcessDpiAwarenessContext"))) {
+        setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    } else if (auto setAwareness = win32_host::As<AwarenessCall>(
+                   win32_host::SystemFunction(L"shcore.dll", "SetProcessDpiAwareness"))) {
+        setAwareness(PROCESS_PER_MONITOR_DPI_AWARE);
+    } else {
+        SetProcessDPIAware();
+    }
+}
+
 // The system's message for its last error, without the line break it ends with.
 void ReportLastError(const char* what)
 {
@@ -202,11 +238,8 @@ HWND Window()
 
 bool OpenWindow(const char* title, int width, int height, bool windowed)
 {
-    // Windows scales the picture of a program that is not DPI aware, blurring it; the manifest
-    // says the same, for systems that read it first.
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    // Held until the process ends, when the system gives it back.
-    timeBeginPeriod(TIMER_RESOLUTION_MS);
+    // Windows scales the picture of a program that is not DPI aware, blurring it.
+    BecomeDpiAware();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!RegisterOnce(instance)) {
         ReportLastError("no window class");
@@ -215,6 +248,7 @@ bool OpenWindow(const char* title, int width, int height, bool windowed)
     windowedWidth = width;
     windowedHeight = height;
     fullScreen = !windowed;
+    placeWhenRestored = false;
     const RECT place = WindowRect(fullScreen);
     window = CreateWindowExA(0, CLASS_NAME, title, fullScreen ? FULL_SCREEN_STYLE : WINDOWED_STYLE,
                              place.left, place.top, place.right - place.left,
@@ -236,7 +270,7 @@ void ShowWindow()
     SetFocus(window);
 }
 
-void CloseWindow()
+void DestroyWindow()
 {
     if (window == nullptr) {
         return;
@@ -244,7 +278,7 @@ void CloseWindow()
     FreeCanvas();
     HWND closing = window;
     window = nullptr;
-    DestroyWindow(closing);
+    ::DestroyWindow(closing);
 }
 
 void PumpEvents(bool gameWaits)
@@ -252,10 +286,12 @@ void PumpEvents(bool gameWaits)
     if (window == nullptr) {
         return;
     }
-    // A minimised or paused game has nothing to draw: waiting here keeps it from holding a core
-    // busy.
+    // A minimised or paused game has nothing to draw: it sleeps until the system has something
+    // for it, and the fine timer is given back meanwhile.
+    HoldFineTimer(!gameWaits);
     if (gameWaits) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, MINIMISED_WAIT_MILLISECONDS, QS_ALLINPUT);
+        const DWORD wait = InFront() && PadsConnected() ? PAD_WAIT_MILLISECONDS : INFINITE;
+        MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -263,9 +299,15 @@ void PumpEvents(bool gameWaits)
     }
 }
 
+bool InFront()
+{
+    return window != nullptr && GetForegroundWindow() == window;
+}
+
+// The system's key state is the whole desktop's: a key held in another program is no key of ours.
 bool IsKeyDown(int virtualKey)
 {
-    return window != nullptr && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+    return InFront() && (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
 void ShowPointer(bool visible)

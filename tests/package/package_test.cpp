@@ -1,7 +1,8 @@
 // The Debian package as a player gets it: made from debian/ by scripts/package (the package_build
 // fixture), read and unpacked with dpkg-deb, checked by lintian and the tools desktops use, and
 // the unpacked game started from a directory of its own on a private X server to its title, its
-// window tied to the desktop entry.
+// window tied to the desktop entry. ctest names the package's folder, and for a package of another
+// architecture (package_test_arm64) that architecture and the emulator its game runs under.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -125,9 +126,12 @@ protected:
     {
         directory = new runs::TestDirectory("torvak_package_");
         root = directory->Path() + "/unpacked";
-        architecture = runs::RunCommand("dpkg --print-architecture").output;
-        if (!architecture.empty()) architecture.pop_back();
-        file = std::string(TORVAK_PACKAGE_FOLDER) + "/torvak_" + TORVAK_VERSION + "_" +
+        architecture = Variable("TORVAK_PACKAGE_ARCHITECTURE");
+        if (architecture.empty()) {
+            architecture = runs::RunCommand("dpkg --print-architecture").output;
+            if (!architecture.empty()) architecture.pop_back();
+        }
+        file = Variable("TORVAK_PACKAGE_FOLDER") + "/torvak_" + TORVAK_VERSION + "_" +
                architecture + ".deb";
         unpacked = runs::RunCommand("dpkg-deb -x " + Quoted(file) + " " + Quoted(root) + " 2>&1");
     }
@@ -139,6 +143,11 @@ protected:
                                       << unpacked.output;
     }
 
+    static std::string Variable(const char* name)
+    {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    }
     static std::string Installed(const std::string& path) { return root + "/" + path; }
     // A file of the source tree, which ctest names in TORVAK_SOURCE_DIR.
     static std::string Source(const std::string& path)
@@ -309,8 +318,10 @@ TEST_F(Package, InstalledGameStartsToItsTitleInAWindowTiedToItsDesktopEntry)
     auto environment =
         runs::WithVariable(runs::EnvironmentWithout({"WAYLAND_DISPLAY", "SDL_VIDEO_X11_WMCLASS"}),
                            "DISPLAY", server->display);
-    auto program =
-        runs::Child::Start({Installed("usr/games/torvak")}, elsewhere.Path(), environment);
+    std::vector<std::string> argv{Installed("usr/games/torvak")};
+    std::string emulator = Variable("TORVAK_PACKAGE_EMULATOR");
+    if (!emulator.empty()) argv.insert(argv.begin(), emulator);
+    auto program = runs::Child::Start(argv, elsewhere.Path(), environment);
 
     auto window = session.FindWindow("TORVAK", WINDOW_DEADLINE, program);
     ASSERT_TRUE(window) << program.StandardError();

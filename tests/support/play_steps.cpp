@@ -440,18 +440,22 @@ void PlaySteps::FireAboveTheShip()
 
 // Steers the ship to where the next enemy it can reach in time will come down on it, until one
 // touches it and "Game Over" shows. The ship moves as fast as the slanting paths do, and slower
-// than the wave, so it waits for an enemy instead of following it.
+// than the wave, so it waits for an enemy instead of following it. The game reads the clock that
+// times "Game Over" at the start of its first such frame, once the frame before is on the screen;
+// a picture that changed between two looks came after the first of them began, so that clock was
+// read no earlier.
 void PlaySteps::GetHit()
 {
     auto end = Clock::now() + CHASE_DEADLINE;
     Look previous = TakeLook();
+    gameOverClockAfter = gameStartedAfter;
     while (Clock::now() < end) {
         Look look = TakeLook();
         if (ShowsGameOver(look.picture, backImage, gameOverColour)) {
             firstGameOver = look;
-            lastBeforeGameOver = previous;
             return;
         }
+        if (look.picture.rgb != previous.picture.rgb) gameOverClockAfter = previous.start;
         previous = look;
         auto ship = FindShip(look.picture);
         auto enemies = Enemies(look.picture, backImage);
@@ -493,12 +497,13 @@ void PlaySteps::CheckTitleReturns()
     while (Clock::now() < end) {
         Look look = TakeLook();
         if (LooksLikeTitle(look.picture)) {
-            // Each look shows a frame from within its own time, so the wait lies between the end
-            // of the first look at "Game Over" and the start of the last one, and the start of
-            // the look before "Game Over" and the end of this one. Only a wait whose longest
-            // bound is under five seconds was certainly too short.
+            // The five seconds run on the game's clock from its first "Game Over" frame, which
+            // may take long to draw where the program runs slower than natively (its first text),
+            // so the longest bound starts when that clock can first have been read, not when the
+            // text showed. Only a wait whose longest bound is under five seconds was certainly
+            // too short; the shortest is how long "Game Over" was seen.
             double least = MillisecondsBetween(firstGameOver.end, lastGameOver.start);
-            double most = MillisecondsBetween(lastBeforeGameOver.start, look.end);
+            double most = MillisecondsBetween(gameOverClockAfter, look.end);
             testing::Test::RecordProperty("game_over_wait_ms",
                                           std::to_string(least) + " to " + std::to_string(most));
             EXPECT_GE(most, GAME_OVER_WAIT_MS) << "the title came back too soon: after " << least

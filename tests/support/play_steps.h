@@ -132,7 +132,9 @@ private:
     int redoneGames = 0;
     playscreen::Look lastLook;
     runs::Clock::time_point gameStartedAfter;
-    playscreen::Look freshGame, firstGameOver, lastBeforeGameOver;
+    playscreen::Look freshGame, firstGameOver;
+    // The earliest the game can have read the clock that times "Game Over".
+    runs::Clock::time_point gameOverClockAfter;
 };
 
 }  // namespace playsteps

@@ -1,4 +1,4 @@
-// The Windows build under Wine for the playthrough steps, and the Wine tests' shared pieces.
+// The Windows builds under Wine for the playthrough steps, and the Wine tests' shared pieces.
 #include "tests/support/wine_game.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +99,46 @@ std::string WineGame::Start()
     const xsession::Geometry& window = WindowGeometry();
     session.Click(window.left + window.width / 2, window.top + window.height / 2);
     return {};
+}
+
+ModernWineGame::ModernWineGame(xsession::Session& session, std::string program,
+                               std::string directory, std::vector<std::string> arguments)
+    : GameOnX(session),
+      program(std::move(program)),
+      directory(std::move(directory)),
+      arguments(std::move(arguments))
+{
+}
+
+std::string ModernWineGame::Start()
+{
+    std::vector<std::string> argv = {WINE, program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string failure = Launch(argv, directory, WineEnvironment());
+    if (!failure.empty()) return failure;
+    failure = FindAgain();
+    if (!failure.empty()) return failure;
+    // Keys reach the window procedure only once the window has the focus.
+    const xsession::Geometry& window = WindowGeometry();
+    session.Click(window.left + window.width / 2, window.top + window.height / 2);
+    return {};
+}
+
+playscreen::Look ModernWineGame::TakeLook()
+{
+    if (arguments.empty()) return GameOnX::TakeLook();
+    // Wine's frame has borders of one width on the sides and the bottom, and the caption on top.
+    const xsession::Geometry& frame = WindowGeometry();
+    const int border = (frame.width - screen::PICTURE_WIDTH) / 2;
+    const screen::Placement inside{
+        static_cast<double>(frame.left + border),
+        static_cast<double>(frame.top + frame.height - border - screen::PICTURE_HEIGHT), 1};
+    return playscreen::TakeLook(session, inside);
+}
+
+std::string ModernWineGame::FindAgain()
+{
+    return Place([](const xsession::Geometry&) { return true; }, runs::milliseconds{0});
 }
 
 }  // namespace winegame

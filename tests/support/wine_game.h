@@ -1,5 +1,5 @@
-// The classic Windows build under Wine, in the virtual desktop of a real X server, as the
-// playthrough steps' Game, and what the Wine tests share besides.
+// The Windows builds under Wine, in the virtual desktop of a real X server, as the playthrough
+// steps' Game, and what the Wine tests share besides.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/play_screen.h"
 #include "tests/support/x_game.h"
 #include "tests/support/x_session.h"
 
@@ -51,6 +52,25 @@ public:
 private:
     std::string program;
     std::string directory;
+};
+
+// torvak.exe, the modern build: its window covers the desktop from the start, at the desktop's own
+// size, or with `arguments` {"--window"} is a window on it.
+class ModernWineGame : public xgame::GameOnX {
+public:
+    ModernWineGame(xsession::Session& session, std::string program, std::string directory,
+                   std::vector<std::string> arguments = {});
+    std::string Start() override;
+    // In a window, the picture is the frame's inside, the 640x480 above its bottom border.
+    playscreen::Look TakeLook() override;
+    // Looks at the window where it is now, after something else moved it: what went wrong, or
+    // nothing.
+    std::string FindAgain();
+
+private:
+    std::string program;
+    std::string directory;
+    std::vector<std::string> arguments;
 };
 
 }  // namespace winegame

@@ -25,11 +25,11 @@ const char* KeyName(playsteps::Key key)
 }
 
 std::string GameOnX::Launch(const std::vector<std::string>& argv, const std::string& directory,
-                            const std::vector<std::string>& environment)
+                            const std::vector<std::string>& environment, const std::string& title)
 {
     program.reset();
     program.emplace(runs::Child::Start(argv, directory, environment));
-    auto found = session.FindWindow(playscreen::WINDOW_TITLE, WINDOW_DEADLINE, *program);
+    auto found = session.FindWindow(title, WINDOW_DEADLINE, *program);
     if (found) {
         window = *found;
         return {};
@@ -37,7 +37,7 @@ std::string GameOnX::Launch(const std::vector<std::string>& argv, const std::str
     std::string ended;
     if (auto code = program->WaitForExit(runs::milliseconds{0}))
         ended = " (the program ended with code " + std::to_string(*code) + ")";
-    return "no window titled TORVAK" + ended + "; standard error:\n" + program->StandardError();
+    return "no window titled " + title + ended + "; standard error:\n" + program->StandardError();
 }
 
 std::string GameOnX::Place(const std::function<bool(const xsession::Geometry&)>& settled,

@@ -34,10 +34,11 @@ public:
     const xsession::Geometry& WindowGeometry() const { return geometry; }
 
 protected:
-    // Starts the program (ending one still running) and finds its window: what went wrong, or
-    // nothing.
+    // Starts the program (ending one still running) and finds its window, or the window titled
+    // `title` that shows it: what went wrong, or nothing.
     std::string Launch(const std::vector<std::string>& argv, const std::string& directory,
-                       const std::vector<std::string>& environment);
+                       const std::vector<std::string>& environment,
+                       const std::string& title = playscreen::WINDOW_TITLE);
     // Places the picture in the window once `settled` holds of its geometry, or as it is at the
     // deadline: what went wrong, or nothing.
     std::string Place(const std::function<bool(const xsession::Geometry&)>& settled,

@@ -5,8 +5,8 @@ input and answering each with "ok" and its lines, or with "error WHY".
 
     browser_driver.py FOLDER PAGE WIDTH HEIGHT
 
-Commands: open | shot PATH | key down|up CODE | tap CODE MILLISECONDS | hide | show |
-resize WIDTH HEIGHT | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
+Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS |
+touch ID X Y | untouch ID | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
 cpu | console | alerts | eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
 (newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
 after; key the monotonic and the calendar second it was sent.
@@ -40,8 +40,16 @@ LOAD_DEADLINE = 30
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
+    # Sent with every answer from now on (the header command), as a site's server might.
+    extra_headers = {}
+
     def log_message(self, *arguments):
         pass
+
+    def end_headers(self):
+        for name, value in Quiet.extra_headers.items():
+            self.send_header(name, value)
+        super().end_headers()
 
 
 def Serve(folder):
@@ -79,6 +87,8 @@ class Browser:
         self.alerts = []
         self.session = None
         self.cast = None
+        # The fingers on the emulated touch screen, by id: where each is.
+        self.touches = {}
 
     def Post(self, method, params=None, session=True):
         self.next_id += 1
@@ -174,7 +184,11 @@ def Run(browser, address, words):
         return []
     if do == 'shot':
         start = time.monotonic()
-        shot = browser.Send('Page.captureScreenshot', {'format': 'png'})
+        shape = {'format': 'png'}
+        if len(words) == 6:
+            x, y, width, height = (float(word) for word in words[2:])
+            shape['clip'] = {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}
+        shot = browser.Send('Page.captureScreenshot', shape)
         end = time.monotonic()
         with open(words[1], 'wb') as file:
             file.write(base64.b64decode(shot['data']))
@@ -195,9 +209,25 @@ def Run(browser, address, words):
         browser.Send('Input.dispatchKeyEvent', dict(keys, type='keyUp'))
         return []
     if do == 'resize':
+        kind = words[4] if len(words) > 4 else ''
         browser.Send('Emulation.setDeviceMetricsOverride', {
-            'width': int(words[1]), 'height': int(words[2]), 'deviceScaleFactor': 1,
-            'mobile': False})
+            'width': int(words[1]), 'height': int(words[2]),
+            'deviceScaleFactor': float(words[3]) if len(words) > 3 else 1,
+            'mobile': kind in ('mobile', 'touch')})
+        browser.Send('Emulation.setTouchEmulationEnabled',
+                     {'enabled': kind == 'touch', 'maxTouchPoints': 5})
+        return []
+    # Each change of a finger is one event that lists every finger still down, as a screen's are.
+    if do in ('touch', 'untouch'):
+        finger = int(words[1])
+        if do == 'touch':
+            kind = 'touchMove' if finger in browser.touches else 'touchStart'
+            browser.touches[finger] = (float(words[2]), float(words[3]))
+        else:
+            kind = 'touchEnd'
+            del browser.touches[finger]
+        browser.Send('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': [
+            {'x': x, 'y': y, 'id': id} for id, (x, y) in browser.touches.items()]})
         return []
     # Another tab in front, as a player switching tabs has it, and back.
     if do == 'hide':
@@ -225,6 +255,9 @@ def Run(browser, address, words):
                                                         process['cpuTime'])
                                         for process in processes]
     # What the next loads run before the page's own scripts, or that they run no script at all.
+    if do == 'header':
+        Quiet.extra_headers[words[1]] = ' '.join(words[2:])
+        return []
     if do == 'prelude':
         browser.Send('Page.addScriptToEvaluateOnNewDocument', {'source': ' '.join(words[1:])})
         return []

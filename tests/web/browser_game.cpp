@@ -2,6 +2,7 @@
 #include "tests/web/browser_game.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace webgame {
@@ -33,34 +34,91 @@ BrowserGame::BrowserGame(std::string folder, std::string page)
 {
 }
 
+BrowserGame::BrowserGame(std::string folder, std::string page, TouchScreen screen)
+    : folder(std::move(folder)), page(std::move(page)), touchScreen(screen)
+{
+}
+
+std::optional<std::array<double, 4>> ElementRect(browser::Session& session, const std::string& id)
+{
+    const std::string json = session.Evaluate(
+        "(function (e) { if (!e) return ''; var r = e.getBoundingClientRect(); return r.left + ' ' "
+        "+ r.top + ' ' + r.width + ' ' + r.height; })(document.getElementById('" +
+        id + "'))");
+    std::istringstream words(json.size() > 2 ? json.substr(1, json.size() - 2) : "");
+    std::array<double, 4> rect;
+    for (double& value : rect) {
+        if (!(words >> value)) return std::nullopt;
+    }
+    return rect;
+}
+
 // A fresh browser for each start, as a fresh process is for the desktop builds.
 std::string BrowserGame::Start()
 {
     session.reset();
+    tappedPicture = false;
+    canvasRect.reset();
     session.emplace(folder, page, VIEW_WIDTH, VIEW_HEIGHT);
     if (!session->Started()) return "Chromium under the driver: " + session->LastError();
+    if (touchScreen && !session->Resize(touchScreen->width, touchScreen->height, 1, "touch")) {
+        return "no touch screen: " + session->LastError();
+    }
     if (!session->Open()) return "the page did not load: " + session->LastError();
     return {};
 }
 
 playscreen::Look BrowserGame::TakeLook()
 {
-    return session->TakeLook();
+    if (!touchScreen) return session->TakeLook();
+    // Once the program drew, the canvas stays where it is: the screen keeps its size.
+    auto canvas = canvasRect ? canvasRect : ElementRect(*session, "torvak");
+    if (!canvas) return {};
+    if (!canvasRect && session->Evaluate("TORVAK.drawn") == "true") canvasRect = canvas;
+    return session->TakeLook((*canvas)[0], (*canvas)[1], (*canvas)[2], (*canvas)[3]);
+}
+
+// Each key is a finger of its own, put down at the middle of the control that gives it.
+std::optional<std::pair<int, std::string>> BrowserGame::Finger(playsteps::Key key)
+{
+    switch (key) {
+        case playsteps::Key::LEFT:
+            return std::pair(1, std::string("torvak-left"));
+        case playsteps::Key::RIGHT:
+            return std::pair(2, std::string("torvak-right"));
+        case playsteps::Key::SPACE:
+            if (!tappedPicture) return std::pair(3, std::string("torvak"));
+            return std::pair(3, std::string("torvak-fire"));
+        case playsteps::Key::ESCAPE:
+            break;
+    }
+    return std::nullopt;
 }
 
 bool BrowserGame::KeyDown(playsteps::Key key)
 {
-    return session->Key(KeyCode(key), true).has_value();
+    if (!touchScreen) return session->Key(KeyCode(key), true).has_value();
+    auto finger = Finger(key);
+    auto rect = finger ? ElementRect(*session, finger->second) : std::nullopt;
+    if (!rect) return false;
+    return session->Touch(finger->first, (*rect)[0] + (*rect)[2] / 2, (*rect)[1] + (*rect)[3] / 2);
 }
 
 bool BrowserGame::KeyUp(playsteps::Key key)
 {
-    return session->Key(KeyCode(key), false).has_value();
+    if (!touchScreen) return session->Key(KeyCode(key), false).has_value();
+    auto finger = Finger(key);
+    if (!finger) return false;
+    if (key == playsteps::Key::SPACE) tappedPicture = true;
+    return session->Untouch(finger->first);
 }
 
 bool BrowserGame::TapKey(playsteps::Key key, runs::milliseconds hold)
 {
-    return session->Tap(KeyCode(key), hold);
+    if (!touchScreen) return session->Tap(KeyCode(key), hold);
+    if (!KeyDown(key)) return false;
+    std::this_thread::sleep_for(hold);
+    return KeyUp(key);
 }
 
 std::optional<int> BrowserGame::WaitForExit(runs::milliseconds deadline)

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace browser {
@@ -193,8 +195,19 @@ bool Session::TurnScriptsOff()
 
 playscreen::Look Session::TakeLook()
 {
+    return TakeLook(-1, -1, -1, -1);
+}
+
+playscreen::Look Session::TakeLook(double x, double y, double width, double height)
+{
     playscreen::Look look;
-    auto times = Ask("shot " + shotPath, 1);
+    std::string command = "shot " + shotPath;
+    if (width > 0) {
+        std::ostringstream clip;
+        clip << ' ' << x << ' ' << y << ' ' << width << ' ' << height;
+        command += clip.str();
+    }
+    auto times = Ask(command, 1);
     if (!times) return look;
     const std::string& line = times->front();
     look.start = FromMonotonicSeconds(line.substr(0, line.find(' ')));
@@ -220,6 +233,30 @@ bool Session::Tap(const std::string& code, runs::milliseconds held)
 bool Session::Resize(int width, int height)
 {
     return Ask("resize " + std::to_string(width) + " " + std::to_string(height), 0).has_value();
+}
+
+bool Session::Resize(int width, int height, double ratio, const std::string& kind)
+{
+    std::ostringstream command;
+    command << "resize " << width << ' ' << height << ' ' << ratio << ' ' << kind;
+    return Ask(command.str(), 0).has_value();
+}
+
+bool Session::AddHeader(const std::string& name, const std::string& value)
+{
+    return Ask("header " + name + " " + value, 0).has_value();
+}
+
+bool Session::Touch(int finger, double x, double y)
+{
+    std::ostringstream command;
+    command << "touch " << finger << ' ' << x << ' ' << y;
+    return Ask(command.str(), 0).has_value();
+}
+
+bool Session::Untouch(int finger)
+{
+    return Ask("untouch " + std::to_string(finger), 0).has_value();
 }
 
 bool Session::Cast(const std::string& folder)

@@ -34,14 +34,24 @@ public:
     // For the loads after it: `script` runs before the page's own, or no script runs at all.
     bool RunBeforeLoad(const std::string& script);
     bool TurnScriptsOff();
+    // Every answer of the server from now on carries this header.
+    bool AddHeader(const std::string& name, const std::string& value);
     // The page as the screen shows it, and when: the shown frame lies between start and end.
     playscreen::Look TakeLook();
+    // Only the rectangle at (x, y), width x height CSS pixels, of the page.
+    playscreen::Look TakeLook(double x, double y, double width, double height);
     // A key pressed or released by its KeyboardEvent.code name: the moment it was sent, or
     // nothing when it could not be.
     std::optional<runs::Clock::time_point> Key(const std::string& code, bool down);
     // Down, and up again after `held` as the driver keeps the time.
     bool Tap(const std::string& code, runs::milliseconds held);
     bool Resize(int width, int height);
+    // A screen of width x height CSS pixels at `ratio` device pixels each; `kind` is "" (a
+    // desktop), "mobile" (a phone's viewport) or "touch" (a phone's, with a touch screen).
+    bool Resize(int width, int height, double ratio, const std::string& kind);
+    // Finger `finger` put down at, or moved to, (x, y) in CSS pixels; lifted.
+    bool Touch(int finger, double x, double y);
+    bool Untouch(int finger);
     // The calendar second the last key was sent, as the screencast's frames are timed.
     double LastKeyCalendarSeconds() const { return lastKeyCalendarSeconds; }
     // Every frame shown from now on, until Uncast, saved as <folder>/<calendar seconds>.png.

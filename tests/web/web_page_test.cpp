@@ -7,8 +7,11 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,8 +153,8 @@ protected:
     // The program's exit status once it ended and the page says how to play again.
     std::optional<int> Ended()
     {
-        if (session->Evaluate("document.getElementById('ended').hidden === false && "
-                              "document.getElementById('ended').textContent") !=
+        if (session->Evaluate("document.getElementById('status').hidden === false && "
+                              "document.getElementById('status').textContent") !=
             std::string("\"") + ENDED_LINE + "\"")
             return std::nullopt;
         return std::atoi(session->Evaluate("Module.exitStatus").c_str());
@@ -169,11 +172,19 @@ protected:
     Look lastLook;
 };
 
-TEST_F(WebPage, SetUpLinesReachTheConsoleInOrder)
+TEST_F(WebPage, SetUpLinesReachTheConsoleInOrderAndThePageSaysItsKeys)
 {
     StartPage(WebDirectory(), "index.html");
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
     EXPECT_EQ(session->ConsoleLines(), SETUP_LINES);
+    // The page's line of keys: the host's own list and the page's full screen, nothing the
+    // page lacks.
+    EXPECT_EQ(session->Evaluate("document.getElementById('keys').textContent"),
+              "\"Space: start a game on the title; fire in play \\u00b7 Left, Right: move \\u00b7 "
+              "Escape, F12: quit \\u00b7 Pause, P: pause; the same key goes on \\u00b7 Print Screen: "
+              "download the picture as a PNG \\u00b7 Gamepad: D-pad or left stick move, A or Start "
+              "is Space, Back quits. \\u00b7 F or a double click: full screen\"");
+    EXPECT_EQ(session->Evaluate("document.title"), "\"TORVAK\"");
 }
 
 TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
@@ -207,6 +218,85 @@ TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
     }
 }
 
+// Phones in portrait and landscape at three device pixels a CSS pixel, a maximised desktop
+// window, and a change of pixel ratio alone (1.25, then 1.5): the whole picture, centred, at
+// whole pixels where they fill two thirds of the room, else filling it, shrunk smoothly from the
+// next whole scale. In device pixels, the left and top edges on the nearest device pixel a CSS
+// position can name exactly; each screenshot is kept under build/web-test/.
+TEST_F(WebPage, PictureFitsPhonesAndEveryPixelRatio)
+{
+    constexpr int EDGE = 3;
+    struct Case {
+        int width, height;
+        double ratio;
+        const char* kind;
+        int left, top, placedWidth, placedHeight;
+        // Every pixel an exact whole-pixel scale: where the canvas's size in CSS pixels is
+        // whole (at ratio 3 Chrome lays a 1280/3 CSS pixel canvas out 1278 or 1281 device pixels
+        // wide, a whole number of CSS pixels).
+        bool exact;
+    };
+    const Case cases[] = {
+        {390, 844, 3, "mobile", 0, 827, 1170, 877, false},
+        {844, 390, 3, "mobile", 627, 105, 1280, 960, false},
+        {1920, 937, 1, "", 335, 0, 1249, 937, false},
+        {1000, 700, 1.25, "", 40, 0, 1166, 875, false},
+        {1000, 700, 1.5, "", 111, 45, 1280, 960, true},
+    };
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    // A key the title ignores: the page's line of keys goes, and the borders are dark.
+    ASSERT_TRUE(session->Tap("ArrowUp", KEY_TAP));
+    for (const Case& view : cases) {
+        const std::string name = std::to_string(view.width) + "x" + std::to_string(view.height) +
+                                 "-at-" + std::to_string(view.ratio).substr(0, 4);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(session->Resize(view.width, view.height, view.ratio, view.kind));
+        const int right = view.left + view.placedWidth;
+        const int bottom = view.top + view.placedHeight;
+        auto placed = LookUntil(
+            [&](const Image& p) {
+                return p.width == static_cast<int>(view.width * view.ratio) && right <= p.width &&
+                       bottom <= p.height &&
+                       screen::Near(p.At(right - EDGE, bottom - EDGE), TITLE_FILL,
+                                    COLOUR_TOLERANCE) &&
+                       screen::Near(p.At(right - EDGE, view.top + EDGE), TITLE_FILL,
+                                    COLOUR_TOLERANCE);
+            },
+            END_DEADLINE);
+        ASSERT_TRUE(placed) << Evidence(lastLook.picture);
+        const Image& shot = placed->picture;
+        screen::KeepPicture(shot, KeptDirectory(), "fit-" + name);
+        // Dark just outside each edge; a smooth shrink's edge may round either way by a pixel.
+        auto dark = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= shot.width || y >= shot.height ||
+                   screen::Near(shot.At(x, y), DARK, COLOUR_TOLERANCE);
+        };
+        for (int y : {view.top + EDGE, bottom - EDGE}) {
+            EXPECT_TRUE(dark(view.left - EDGE, y) && dark(right - 1 + EDGE, y))
+                << "at y " << y << Evidence(shot);
+        }
+        for (int x : {view.left + EDGE, right - EDGE}) {
+            EXPECT_TRUE(dark(x, view.top - EDGE) && dark(x, bottom - 1 + EDGE))
+                << "at x " << x << Evidence(shot);
+        }
+        if (!view.exact) continue;
+        const int scale = view.placedWidth / VIEW_WIDTH;
+        int wrong = 0;
+        for (int y = view.top; y < bottom; y += 5) {
+            for (int x = view.left; x < right; x += 5) {
+                const int pictureX = (x - view.left) / scale;
+                const int pictureY = (y - view.top) / scale;
+                if (InFrameRateCells(pictureX, pictureY)) continue;
+                wrong +=
+                    !screen::Near(shot.At(x, y), ExpectedTitlePixel(titleSheet, pictureX, pictureY),
+                                  COLOUR_TOLERANCE);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels unlike an exact " << scale << "x title" << Evidence(shot);
+    }
+}
+
 // The largest whole-pixel scale that fits, centred, dark around it; smaller windows shrink it.
 TEST_F(WebPage, PictureTakesTheLargestWholeScaleThatFits)
 {
@@ -217,6 +307,8 @@ TEST_F(WebPage, PictureTakesTheLargestWholeScaleThatFits)
         {1300, 1000, 10, 20, 2}, {1000, 700, 180, 110, 1}, {1920, 1080, 320, 60, 2}};
     StartPage(WebDirectory(), "index.html");
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    // A key the title ignores: the page's line of keys goes, and the borders are dark.
+    ASSERT_TRUE(session->Tap("ArrowUp", KEY_TAP));
     for (const Case& view : cases) {
         SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height));
         ASSERT_TRUE(session->Resize(view.width, view.height));
@@ -440,6 +532,77 @@ TEST_F(WebPage, WithoutWebAssemblyOrScriptsThePageSaysWhy)
             },
             LOAD_DEADLINE);
         EXPECT_TRUE(said) << Evidence(lastLook.picture);
+    }
+}
+
+// Each way the program can fail to start is a plain line on the page, never a black page; and
+// the Content-Security-Policy the README gives lets it play: the page has no inline script or
+// style.
+TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
+{
+    constexpr const char* STRICT_POLICY = "default-src 'self'; script-src 'self'";
+    constexpr const char* GIVEN_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> spoil;
+        const char* policy;
+        const char* said;
+    };
+    const auto remove = [](const char* file) {
+        return [file](const std::string& folder) { std::filesystem::remove(folder + "/" + file); };
+    };
+    const auto halve = [](const std::string& folder) {
+        const std::string wasm = folder + "/torvak.wasm";
+        std::filesystem::resize_file(wasm, std::filesystem::file_size(wasm) / 2);
+    };
+    // An older torvak.js, one import short of what the program asks for.
+    const auto oldProgram = [](const std::string& folder) {
+        const std::string path = folder + "/torvak.js";
+        std::ifstream in(path);
+        std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t alert = script.find(":_torvak_alert,");
+        ASSERT_NE(alert, std::string::npos);
+        const std::size_t start = script.rfind(',', alert);
+        script.erase(start, alert + std::strlen(":_torvak_alert") - start);
+        std::ofstream(path) << script;
+    };
+    const Case cases[] = {
+        {"no-wasm", remove("torvak.wasm"), nullptr, "could not load its program (torvak.wasm)"},
+        {"no-js", remove("torvak.js"), nullptr, "could not load its program (torvak.js)"},
+        {"damaged-wasm", halve, nullptr, "(torvak.wasm) is damaged"},
+        {"strict-policy", [](const std::string&) {}, STRICT_POLICY, "'wasm-unsafe-eval'"},
+        {"old-js", oldProgram, nullptr, "from two versions of TORVAK"},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        const std::string folder = KeptDirectory() + "/page-" + failure.name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(WebDirectory(), folder);
+        failure.spoil(folder);
+        session.emplace(folder, "index.html", VIEW_WIDTH, VIEW_HEIGHT);
+        ASSERT_TRUE(session->Started()) << session->LastError();
+        if (failure.policy) {
+            ASSERT_TRUE(session->AddHeader("Content-Security-Policy", failure.policy));
+        }
+        ASSERT_TRUE(session->Open()) << session->LastError();
+        std::string said;
+        for (auto end = Clock::now() + LOAD_DEADLINE; Clock::now() < end;) {
+            said = session->Evaluate(
+                "document.getElementById('status').classList.contains('failed') ? "
+                "document.getElementById('status').textContent : ''");
+            if (said.size() > 2) break;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        EXPECT_NE(said.find(failure.said), std::string::npos) << "the page said " << said;
+        std::filesystem::remove_all(folder);
+    }
+    session.emplace(WebDirectory(), "index.html", VIEW_WIDTH, VIEW_HEIGHT);
+    ASSERT_TRUE(session->Started()) << session->LastError();
+    ASSERT_TRUE(session->AddHeader("Content-Security-Policy", GIVEN_POLICY));
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    EXPECT_TRUE(WaitForTitle()) << "under the README's policy" << Evidence(lastLook.picture);
+    for (const std::string& line : session->ConsoleLines()) {
+        EXPECT_EQ(line.find("Content Security Policy"), std::string::npos) << line;
     }
 }
 

@@ -1,4 +1,5 @@
-// The Windows programs as files: what they import, that they carry no symbols or build time, the
+// The Windows programs as files: what they import (only what Windows 7 has), that they carry no
+// symbols or build time, the
 // resources each carries (read with icoutils' wrestool, and as Windows reads them under Wine), and
 // that two builds of one commit in two folders give the same bytes.
 #include <gtest/gtest.h>
@@ -39,6 +40,189 @@ const std::set<std::string> SYSTEM_LIBRARIES = {
     "IMM32.DLL",    "KERNEL32.DLL", "MSVCRT.DLL", "OLE32.DLL",   "OLEAUT32.DLL",
     "SHCORE.DLL",   "SHELL32.DLL",  "USER32.DLL", "VERSION.DLL", "WINDOWSCODECS.DLL",
     "WINMM.DLL",    "XINPUT1_4.DLL"};
+// Every function the shipped programs import, each one that Windows 7's own system libraries
+// export (their reference's minimum client is Windows 7 or older); a newer one is looked up at run
+// time, as the loader refuses to start a program whose import the system lacks.
+const std::map<std::string, std::set<std::string>> WINDOWS_7_IMPORTS = {
+    {"DDRAW.DLL", {"DirectDrawCreateEx"}},
+    {"GDI32.DLL", {"BitBlt",
+                   "CreateCompatibleDC",
+                   "CreateDIBSection",
+                   "CreateFontIndirectA",
+                   "CreateFontIndirectW",
+                   "DeleteDC",
+                   "DeleteObject",
+                   "GdiFlush",
+                   "GetGlyphOutlineW",
+                   "GetObjectA",
+                   "GetPixel",
+                   "GetStockObject",
+                   "GetTextFaceW",
+                   "GetTextMetricsW",
+                   "SelectObject",
+                   "SetBkMode",
+                   "SetPixel",
+                   "SetTextColor",
+                   "StretchBlt",
+                   "TextOutA"}},
+    {"KERNEL32.DLL",
+     {"CloseHandle",
+      "CreateFileW",
+      "CreateSemaphoreW",
+      "DeleteCriticalSection",
+      "DeleteFileW",
+      "EnterCriticalSection",
+      "EnumResourceNamesA",
+      "FindResourceA",
+      "FormatMessageA",
+      "GetCurrentThreadId",
+      "GetFileType",
+      "GetLastError",
+      "GetModuleHandleA",
+      "GetModuleHandleW",
+      "GetProcAddress",
+      "GetStartupInfoA",
+      "GetStdHandle",
+      "GetSystemDirectoryW",
+      "GetTickCount",
+      "GlobalLock",
+      "GlobalUnlock",
+      "InitializeCriticalSection",
+      "IsDBCSLeadByteEx",
+      "LeaveCriticalSection",
+      "LoadLibraryA",
+      "LoadLibraryExW",
+      "LoadLibraryW",
+      "LoadResource",
+      "LockResource",
+      "MultiByteToWideChar",
+      "OutputDebugStringA",
+      "QueryPerformanceCounter",
+      "QueryPerformanceFrequency",
+      "RaiseException",
+      "ReleaseSemaphore",
+      "RtlCaptureContext",
+      "RtlLookupFunctionEntry",
+      "RtlUnwindEx",
+      "RtlVirtualUnwind",
+      "SetDllDirectoryW",
+      "SetLastError",
+      "SetThreadExecutionState",
+      "SetUnhandledExceptionFilter",
+      "SizeofResource",
+      "Sleep",
+      "TlsAlloc",
+      "TlsFree",
+      "TlsGetValue",
+      "TlsSetValue",
+      "VirtualProtect",
+      "VirtualQuery",
+      "WaitForSingleObject",
+      "WideCharToMultiByte",
+      "WriteFile",
+      "__C_specific_handler",
+      "_lclose",
+      "_lopen",
+      "_lread"}},
+    {"MSVCRT.DLL",
+     {"___lc_codepage_func",
+      "___mb_cur_max_func",
+      "__getmainargs",
+      "__initenv",
+      "__iob_func",
+      "__set_app_type",
+      "__setusermatherr",
+      "_acmdln",
+      "_amsg_exit",
+      "_cexit",
+      "_close",
+      "_commode",
+      "_errno",
+      "_fmode",
+      "_fstat64",
+      "_initterm",
+      "_localtime64",
+      "_lock",
+      "_onexit",
+      "_open",
+      "_read",
+      "_time64",
+      "_unlock",
+      "_wcsicmp",
+      "abort",
+      "calloc",
+      "exit",
+      "fprintf",
+      "fputc",
+      "fputs",
+      "free",
+      "fwrite",
+      "localeconv",
+      "malloc",
+      "memchr",
+      "memcmp",
+      "memcpy",
+      "memmove",
+      "memset",
+      "realloc",
+      "signal",
+      "strcmp",
+      "strcspn",
+      "strerror",
+      "strftime",
+      "strlen",
+      "strncmp",
+      "strncpy",
+      "tolower",
+      "vfprintf",
+      "wcslen"}},
+    {"OLE32.DLL",
+     {"CoCreateInstance", "CoInitializeEx", "CoTaskMemFree", "CoUninitialize",
+      "CreateStreamOnHGlobal", "GetHGlobalFromStream"}},
+    {"SHELL32.DLL", {"SHGetKnownFolderPath"}},
+    {"USER32.DLL",
+     {"AdjustWindowRectEx",
+      "BeginPaint",
+      "CreateWindowExA",
+      "DefWindowProcA",
+      "DestroyWindow",
+      "DispatchMessageA",
+      "EndPaint",
+      "FillRect",
+      "GetAsyncKeyState",
+      "GetClassInfoA",
+      "GetClientRect",
+      "GetDC",
+      "GetForegroundWindow",
+      "GetMessageA",
+      "GetMonitorInfoA",
+      "InvalidateRect",
+      "IsIconic",
+      "LoadCursorA",
+      "LoadIconA",
+      "LoadImageA",
+      "MessageBoxA",
+      "MonitorFromPoint",
+      "MonitorFromWindow",
+      "MsgWaitForMultipleObjectsEx",
+      "PeekMessageA",
+      "PostMessageA",
+      "PostQuitMessage",
+      "RegisterClassA",
+      "ReleaseDC",
+      "SetCursor",
+      "SetFocus",
+      "SetForegroundWindow",
+      "SetProcessDPIAware",
+      "SetWindowLongPtrA",
+      "SetWindowPos",
+      "ShowWindow",
+      "ShowWindowAsync",
+      "TranslateMessage",
+      "UpdateWindow",
+      "wsprintfA"}},
+    {"WINMM.DLL", {"timeBeginPeriod", "timeGetTime"}},
+};
 const std::set<std::string> CLASSIC_RESOURCES = {"2 BACKIMG", "2 CHAR", "2 STRINGS", "2 TITLE"};
 constexpr const char* OBJDUMP = "x86_64-w64-mingw32-objdump";
 // Windows resource types by number.
@@ -160,6 +344,44 @@ TEST(WindowsExecutables, ImportOnlySystemLibrariesAndCarryNoSymbolsOrBuildTime)
         EXPECT_NE(symbols.output.find("no symbols"), std::string::npos) << "not stripped";
         auto sections = runs::RunCommand(std::string(OBJDUMP) + " -h '" + path + "'");
         EXPECT_EQ(sections.output.find(".debug"), std::string::npos) << sections.output;
+    }
+}
+
+// objdump's import tables as "LIBRARY.DLL Function" pairs, the library upper-case.
+std::vector<std::pair<std::string, std::string>> Imports(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> imports;
+    std::string library;
+    for (const std::string& line :
+         Lines(runs::RunCommand(std::string(OBJDUMP) + " -p '" + path + "'").output)) {
+        const auto named = line.find("DLL Name: ");
+        if (named != std::string::npos) {
+            library = Upper(line.substr(named + 10));
+            continue;
+        }
+        // "\tVMA\t HINT  NAME" in the library's table.
+        std::istringstream fields(line);
+        std::string vma, hint, name, more;
+        if (library.empty() || !(fields >> vma >> hint >> name) || (fields >> more) ||
+            vma.find_first_not_of("0123456789abcdef") != std::string::npos ||
+            hint.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        imports.emplace_back(library, name);
+    }
+    return imports;
+}
+
+TEST(WindowsExecutables, ImportOnlyWhatWindows7Has)
+{
+    for (const WindowsProgram& program : SHIPPED) {
+        SCOPED_TRACE(program.name);
+        const auto imports = Imports(Path(program));
+        EXPECT_GT(imports.size(), 20u) << "the import table was not read";
+        for (const auto& [library, function] : imports) {
+            auto known = WINDOWS_7_IMPORTS.find(library);
+            EXPECT_TRUE(known != WINDOWS_7_IMPORTS.end() && known->second.count(function) == 1)
+                << library << "!" << function << " is not known to be in Windows 7";
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // the command line. Its box for a
 // damaged bitmap is checked with the classic build's (wine_playthrough_test.cpp).
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +32,7 @@ using playscreen::Look;
 using runs::Clock;
 using runs::milliseconds;
 using screen::Image;
+using winegame::ModernWineGame;
 using winegame::WINE;
 
 constexpr const char* DESKTOP_TITLE = "torvak - Wine desktop";
@@ -45,9 +48,9 @@ constexpr milliseconds EXIT_DEADLINE{10000};
 constexpr milliseconds KEY_TAP{30};
 constexpr milliseconds POLL{50};
 constexpr const char* SAVED_MARK = "screenshot saved to ";
-constexpr const char* PICTURES_KEY =
-    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-constexpr const char* PICTURES_VALUE = "My Pictures";
+// The user folders Wine would otherwise link to this machine's home.
+constexpr const char* USER_FOLDERS[] = {"Desktop", "Documents", "Downloads",
+                                        "Music",   "Pictures",  "Videos"};
 constexpr int PNG_PALETTE_TYPE = 3;
 constexpr int EXIT_USAGE = 2;
 constexpr milliseconds BOX_DEADLINE{30000};
@@ -62,6 +65,13 @@ constexpr int LEAST_ICON_PIXELS = 50;
 std::string ModernProgram(const std::string& name)
 {
     return std::string(TORVAK_WIN32_BUILD) + "/" + name + ".exe";
+}
+
+// Wine names the prefix's user after the Unix one.
+std::string UserName()
+{
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr ? entry->pw_name : "";
 }
 
 std::string Quoted(const std::string& text)
@@ -106,31 +116,6 @@ bool ShowsTitle(const Image& picture, const screen::Bitmap& strings)
                         playscreen::COLOUR_TOLERANCE) &&
            screen::ParseFrameRateLine(line).has_value();
 }
-
-// torvak.exe under Wine: its window covers the desktop from the start, at the desktop's own size.
-class ModernWineGame : public xgame::GameOnX {
-public:
-    ModernWineGame(xsession::Session& session, std::string program, std::string directory)
-        : GameOnX(session), program(std::move(program)), directory(std::move(directory))
-    {
-    }
-
-    std::string Start() override
-    {
-        std::string failure = Launch({WINE, program}, directory, winegame::WineEnvironment());
-        if (!failure.empty()) return failure;
-        failure = Place([](const xsession::Geometry&) { return true; }, milliseconds{0});
-        if (!failure.empty()) return failure;
-        // Keys reach the window procedure only once the window has the focus.
-        const xsession::Geometry& window = WindowGeometry();
-        session.Click(window.left + window.width / 2, window.top + window.height / 2);
-        return {};
-    }
-
-private:
-    std::string program;
-    std::string directory;
-};
 
 class WineModernTest : public testing::Test {
 public:
@@ -246,7 +231,12 @@ public:
         ASSERT_FALSE(path.empty()) << "no screenshot saved; standard error:\n"
                                    << game.StandardError().substr(before);
         const std::string file = UnixPath(path);
-        ASSERT_EQ(fs::path(file).parent_path(), fs::path(pictures)) << path;
+        ASSERT_TRUE(fs::equivalent(fs::path(file).parent_path(), fs::path(pictures))) << path;
+        // The prefix's folder is the tests' own: nothing is left in it.
+        struct Removed {
+            std::string file;
+            ~Removed() { fs::remove(file); }
+        } removed{file};
         auto kind = runs::RunCommand("identify -format '%[png:IHDR.color-type-orig] %w %h' " +
                                      Quoted(file));
         EXPECT_EQ(kind.output, std::to_string(PNG_PALETTE_TYPE) + " 640 480");
@@ -366,12 +356,14 @@ private:
         return std::nullopt;
     }
 
-    // Wine's drive Z: is the root of the file system,
-    // and the C runtime ends each line it writes with a carriage return and a line feed.
+    // Wine's drive Z: is the root of the file system and C: the prefix's drive_c, and the C
+    // runtime ends each line it writes with a carriage return and a line feed.
     static std::string UnixPath(std::string path)
     {
         if (path.ends_with('\r')) path.pop_back();
         if (path.rfind("Z:", 0) == 0) path.erase(0, 2);
+        if (path.rfind("C:", 0) == 0)
+            path = std::string(std::getenv("WINEPREFIX")) + "/drive_c" + path.substr(2);
         for (char& c : path)
             if (c == '\\') c = '/';
         return path;
@@ -394,13 +386,13 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
     play.LoadArt();
     if (HasFatalFailure()) return;
     ModernSteps modern(*session, game, shots);
-    const std::string pictures = directory->Path() + "/pictures";
-    fs::create_directories(pictures);
-    // Print Screen's folder is the test's own; Wine's default is the user's home.
-    auto set =
-        runs::RunCommand("wine reg add " + Quoted(PICTURES_KEY) + " /v " + Quoted(PICTURES_VALUE) +
-                         " /t REG_EXPAND_SZ /d " + Quoted("Z:" + pictures) + " /f >/dev/null 2>&1");
-    ASSERT_EQ(set.status, 0);
+    // scripts/wine-prefix gives the prefix user folders of its own, where Print Screen saves.
+    const fs::path user = fs::path(std::getenv("WINEPREFIX")) / "drive_c" / "users" / UserName();
+    for (const char* name : USER_FOLDERS) {
+        EXPECT_TRUE(fs::is_directory(user / name) && !fs::is_symlink(user / name))
+            << (user / name) << " is no folder of the prefix's own";
+    }
+    const std::string pictures = (user / "Pictures").string();
     std::vector<playsteps::PlaySteps::Step> run = {
         {"the Linux build's title", [&] { modern.TakeLinuxTitle(); }},
         {"start the program", [&] { play.StartProgram(); }},
@@ -420,8 +412,6 @@ TEST_F(WineModernTest, PlaysThroughOnADesktopThatKeepsItsMode)
     }
     run.push_back({"Escape quits", [&] { play.QuitWithEscape(); }});
     play.Run(run);
-    runs::RunCommand("wine reg delete " + Quoted(PICTURES_KEY) + " /v " + Quoted(PICTURES_VALUE) +
-                     " /f >/dev/null 2>&1");
 }
 
 // The pause key through the shared window state, as on Linux: the steps are the X11 pause test's.
@@ -501,9 +491,16 @@ TEST_F(WineModernTest, WithoutStandardOutputTheAnswersAreABox)
         EXPECT_EQ(text.substr(0, item.starts.size()), item.starts) << text;
         EXPECT_EQ(helptext::ListedKeys(text), KEYS) << text;
         EXPECT_EQ(text.find("  "), std::string::npos) << "columns in the box:\n" << text;
-        auto grabbed = session->Grab();
-        ASSERT_TRUE(grabbed);
-        const IconColours icon = CountIconColours(*grabbed, box);
+        // The box is found once it shows, and may be painted a moment later.
+        std::optional<Image> grabbed;
+        IconColours icon;
+        const auto end = Clock::now() + SWITCH_DEADLINE;
+        do {
+            grabbed = session->Grab();
+            ASSERT_TRUE(grabbed);
+            icon = CountIconColours(*grabbed, box);
+        } while (icon.red < LEAST_ICON_PIXELS && icon.blue < LEAST_ICON_PIXELS &&
+                 Clock::now() < end);
         EXPECT_EQ(icon.red >= LEAST_ICON_PIXELS, item.error)
             << item.argument << ": " << icon.red << " red pixels"
             << screen::KeepPicture(*grabbed, std::string(TORVAK_BINARY_DIR) + "/wine-modern",

@@ -1,0 +1,44 @@
+// The page without the serif face it ships: the browser's own face draws "Game Over" and the
+// final score, and the console says so once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/play_steps.h"
+#include "tests/support/program_runs.h"
+#include "tests/web/browser_game.h"
+
+namespace {
+
+constexpr const char* FACE_FILE = "torvak-serif.ttf";
+constexpr const char* FALLBACK_LINE_START = "TORVAK: no serif face (";
+
+TEST(WebFont, WithoutTheShippedFaceTheBrowsersFaceDrawsTheGameOverTexts)
+{
+    namespace fs = std::filesystem;
+    runs::TestDirectory site("torvak_web_no_face_");
+    fs::copy(std::string(TORVAK_BINARY_DIR) + "/web", site.Path(), fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(fs::path(site.Path()) / FACE_FILE));
+
+    webgame::BrowserGame game(site.Path(), "index.html");
+    playsteps::PlaySteps play(game, std::string(TORVAK_BINARY_DIR) + "/web-test");
+    play.LoadArt();
+    play.Run({
+        {"start the page", [&] { play.StartProgram(); }},
+        {"the title", [&] { play.CheckTitle(); }},
+        {"Space starts a game", [&] { play.StartGame(); }},
+        {"an enemy hits the ship", [&] { play.GetHit(); }},
+        {"game over and the score", [&] { play.CheckGameOver(); }},
+    });
+    const std::vector<std::string> lines = game.Session().ConsoleLines();
+    EXPECT_EQ(
+        std::ranges::count_if(
+            lines, [](const std::string& line) { return line.starts_with(FALLBACK_LINE_START); }),
+        1)
+        << game.StandardError();
+}
+
+}  // namespace
