@@ -253,11 +253,26 @@ std::string HomeFolder(const char* homeSetting)
     return found->pw_dir;
 }
 
+namespace {
+// The working folder by its absolute name, so that the line says where the file is.
+std::string AbsoluteFolder(const std::string& folder)
+{
+    if (folder != WORKING_FOLDER) {
+        return folder;
+    }
+    char* here = getcwd(nullptr, 0);
+    const std::string absolute = here != nullptr ? here : folder;
+    std::free(here);
+    return absolute;
+}
+}  // namespace
+
 std::string PicturesFolder()
 {
     const std::string home = HomeFolder(std::getenv("HOME"));
-    return ChooseFolder({std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"),
-                         home.empty() ? nullptr : home.c_str()});
+    return AbsoluteFolder(
+        ChooseFolder({std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"),
+                      home.empty() ? nullptr : home.c_str()}));
 }
 
 void Save(const platform::Picture& picture, const PALETTEENTRY* palette)

@@ -32,10 +32,10 @@ std::string ChooseFolder(const FolderSettings& settings);
 // home in the password database, else an empty string.
 std::string HomeFolder(const char* homeSetting);
 
-// Save: ChooseFolder of this process's environment.
+// Save: ChooseFolder of this process's environment, the working folder by its absolute name.
 std::string PicturesFolder();
 
-// The SDL host, on the first flip after Print Screen: screenshot::SaveAt PicturesFolder with
-// WritePng, now.
+// The SDL host, on the first flip after Print Screen (at once while paused): screenshot::SaveAt
+// PicturesFolder with WritePng, now.
 void Save(const platform::Picture& picture, const PALETTEENTRY* palette);
 }  // namespace screenshot_file

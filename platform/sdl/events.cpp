@@ -52,7 +52,7 @@ void TranslateKey(const SDL_KeyboardEvent& key)
     // The host's own key: the game never sees it.
     if (key.keysym.scancode == keys::PRINT_SCREEN_USAGE) {
         if (pressed && key.repeat == 0) {
-            sdl_host::WantScreenshot();
+            sdl_host::WantScreenshot(windowState.paused);
         }
         return;
     }

@@ -1,6 +1,7 @@
 // The SDL host's picture: laid out on the window's surface, or else on a streaming texture of
 // SDL's renderer (layout.h), drawn where it changed (picture.h), handed to the window, and paced to
 // its 1/60 s slot (pacing.h); while paused, the last picture dimmed (pausing.h).
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +63,8 @@ paused_picture::Kept pausedPicture;
 pacing::Slots slots = {sdl_host::NANOSECONDS_PER_SECOND};
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
+// The last frame's palette, undimmed, for Print Screen while paused: the game's own may go.
+std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> framePalette = {};
 
 bool IsXrgb(const SDL_PixelFormat* format)
 {
@@ -224,6 +227,22 @@ void ShowDrawnPicture()
     }
 }
 
+// For a window without a surface of its own, just after SDL_GetWindowSurface said why.
+void StartRenderer(SDL_Window* window)
+{
+    noSurface = NoSurface();
+    // A texture as large is refused as surely; and Mesa, loading under the same refusal, can end
+    // the process through Xlib before SDL answers.
+    if (std::string(SDL_GetError()) == OUT_OF_MEMORY) {
+        CannotShow(noSurface);
+    }
+    FreeBuffers();
+    renderer = SDL_CreateRenderer(window, FIRST_RENDERER_THAT_WORKS, 0);
+    if (renderer == nullptr) {
+        RendererCannotShow();
+    }
+}
+
 // The renderer's output as it is now, laid out again when that changed.
 void LayOutForRenderer(const platform::Picture& picture)
 {
@@ -252,17 +271,7 @@ void LayOutForWindow(SDL_Window* window, const platform::Picture& picture)
         }
         return;
     }
-    noSurface = NoSurface();
-    // A texture as large is refused as surely; and Mesa, loading under the same refusal, can end
-    // the process through Xlib before SDL answers.
-    if (std::string(SDL_GetError()) == OUT_OF_MEMORY) {
-        CannotShow(noSurface);
-    }
-    FreeBuffers();
-    renderer = SDL_CreateRenderer(window, FIRST_RENDERER_THAT_WORKS, 0);
-    if (renderer == nullptr) {
-        RendererCannotShow();
-    }
+    StartRenderer(window);
     LayOutForRenderer(picture);
 }
 
@@ -315,9 +324,28 @@ void ShowPausedPicture()
     }
 }
 
-void WantScreenshot()
+void WantScreenshot(bool paused)
 {
-    screenshotWanted = true;
+    if (!paused) {
+        screenshotWanted = true;
+        return;
+    }
+    // The pause's own copy once kept, else the last frame is still the one drawn.
+    const bool kept = pausedPicture.kept;
+    const std::vector<BYTE>& pixels = kept ? pausedPicture.pixels : screen.view.drawn;
+    const int width = kept ? pausedPicture.width : screen.view.pictureWidth;
+    const int height = kept ? pausedPicture.height : screen.view.pictureHeight;
+    if (!pixels.empty()) {
+        screenshot_file::Save({pixels.data(), width, height, width}, framePalette.data());
+    }
+}
+
+void ChooseCanvas()
+{
+    SDL_Window* window = Window();
+    if (renderer == nullptr && SDL_GetWindowSurface(window) == nullptr) {
+        StartRenderer(window);
+    }
 }
 
 void FreeScreen()
@@ -335,6 +363,7 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
     const platform::Picture picture = {pixels, width, height, pitch};
     // A frame runs only when the game is not paused: the next pause keeps this picture.
     paused_picture::NoteFrame(pausedPicture);
+    std::copy(palette, palette + platform::PALETTE_ENTRIES, framePalette.begin());
     // Shown first, then the wait: the flip returns on its slot, however long the window system
     // took to take the picture.
     Show(picture, palette);

@@ -29,11 +29,16 @@ void RepaintWhole();
 void ForgetShownPicture();
 // The events, on a new window size: SDL may hand out the new surface at the old address.
 void NoteSizeChanged();
-// The events, on Print Screen: the next frame shown is saved.
-void WantScreenshot();
+// The events, on Print Screen: the next frame shown is saved; while paused, when no frame comes,
+// the picture that stands, undimmed, at once.
+void WantScreenshot(bool paused);
 // The events, on every look at them while paused: the last picture shown, dimmed, drawn again
 // only when it is not on the window yet or the window lost it.
 void ShowPausedPicture();
+// The window, once made and before it shows: where it has no surface of its own SDL's renderer
+// takes the picture (on X the window is made anew for it, so this must come before it shows);
+// when neither can be had, one line says why and the game ends with 1.
+void ChooseCanvas();
 // The window, when it closes: the screen's buffers and the renderer go.
 void FreeScreen();
 

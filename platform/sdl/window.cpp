@@ -15,6 +15,8 @@ constexpr int FIRST_DISPLAY = 0;
 constexpr const char* X_VARIABLE = "DISPLAY";
 constexpr const char* WAYLAND_VARIABLE = "WAYLAND_DISPLAY";
 constexpr const char* NO_DISPLAY = "TORVAK: no display to show the game on";
+constexpr const char* SOFTWARE_RASTERISER_THREADS = "LP_NUM_THREADS";
+constexpr const char* DRAW_ON_THE_CALLING_THREAD = "0";
 
 SDL_Window* window = nullptr;
 // The size CreateWindowExA asked for: the window's size when it is not full screen.
@@ -184,6 +186,11 @@ bool OpenWindow(const char* title, int width, int height)
     windowedHeight = height;
     // Where only a software rasteriser exists, writing the window's own pixels costs the least.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Where the picture goes through SDL's renderer (Wayland's windows have OpenGL from the
+    // start), Mesa's software rasteriser hands each frame to a thread per core, and for one
+    // texture those hand-offs cost three times the drawing itself. Read when the window is made;
+    // a player's own setting wins.
+    setenv(SOFTWARE_RASTERISER_THREADS, DRAW_ON_THE_CALLING_THREAD, 0);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     // The window's close button is the game's to handle, like any other close request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -198,6 +205,7 @@ bool OpenWindow(const char* title, int width, int height)
         return false;
     }
     desktop::GiveWindowIcon(window);
+    sdl_host::ChooseCanvas();
     sdl_host::StartEvents();
     fullScreenPending = !startWindowed;
     return true;

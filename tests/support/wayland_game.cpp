@@ -260,8 +260,13 @@ std::string WaylandGame::Start()
         runs::Child::Start(argv, directory->Path(), compositor.ClientEnvironment(throughX)));
     const auto end = Clock::now() + WINDOW_DEADLINE;
     while (!compositor.HasWindow(playscreen::WINDOW_TITLE)) {
-        if (!program->Running() || Clock::now() >= end)
-            return "no window titled TORVAK; standard error:\n" + program->StandardError();
+        if (!program->Running() || Clock::now() >= end) {
+            const auto code = program->WaitForExit(milliseconds{0});
+            return "no window titled TORVAK" +
+                   (code ? " (the program ended with code " + std::to_string(*code) + ")"
+                         : std::string()) +
+                   "; standard error:\n" + program->StandardError();
+        }
         std::this_thread::sleep_for(POLL_INTERVAL);
     }
     // With both displays set the game takes X; with only the compositor's, its own protocol.

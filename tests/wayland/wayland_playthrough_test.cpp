@@ -75,8 +75,10 @@ public:
     void PrintScreenSavesAFile()
     {
         ASSERT_TRUE(compositor->TapKey(waylandgame::KEY_CODE_PRINT, KEY_TIME));
+        // The line comes once the file is whole.
         const auto end = Clock::now() + SAVE_DEADLINE;
-        while (std::filesystem::is_empty(pictures) && Clock::now() < end)
+        while (game->StandardError().find("screenshot saved to") == std::string::npos &&
+               Clock::now() < end)
             std::this_thread::sleep_for(POLL_INTERVAL);
         std::vector<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(pictures))

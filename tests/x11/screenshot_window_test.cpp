@@ -1,10 +1,12 @@
 // The built program's own extras in a real X server: --window starts in a 640x480 window, and
-// Print Screen saves the shown picture as a PNG, or says in one line why it could not.
+// Print Screen saves the shown picture as a PNG (while paused at once, the picture before the
+// pause), named in a line by its absolute path, or says in one line why it could not.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/pausing.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
@@ -46,6 +49,16 @@ constexpr milliseconds FRAME_RATE_INTERVAL{1100};
 // The save itself costs under a millisecond (BM_SaveScreenshot); here the game must simply go on
 // at speed, which a loaded machine may shave by a frame or two.
 constexpr int MIN_FRAME_RATE = 50;
+// No channel of the paused picture comes above the dimmed white.
+constexpr int DIMMED_MOST = 255 * pausing::DIM_NUMERATOR / pausing::DIM_DENOMINATOR;
+constexpr milliseconds PAUSE_DEADLINE{5000};
+constexpr int PRESSES_WHILE_PAUSED = 2;
+
+bool IsDimmed(const Image& picture)
+{
+    return std::all_of(picture.rgb.begin(), picture.rgb.end(),
+                       [](std::uint8_t channel) { return channel <= DIMMED_MOST; });
+}
 
 // A PNG of 8-bit indices read back through its palette.
 std::optional<Image> ReadIndexedPng(const std::string& path)
@@ -89,6 +102,18 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return files;
 }
 
+// The frame-rate line changes every second; the rest of the title stands still.
+int PixelsUnlike(const Image& saved, const Image& shown)
+{
+    int wrong = 0;
+    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
+            if (!InFrameRateCells(x, y) &&
+                !screen::Near(saved.At(x, y), shown.At(x, y), COLOUR_TOLERANCE))
+                ++wrong;
+    return wrong;
+}
+
 class ProgramExtras : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,11 +128,16 @@ protected:
 
     void Start(const std::vector<std::string>& arguments, const std::string& picturesFolder)
     {
+        StartWith(arguments, runs::WithVariable(runs::EnvironmentWithout({}), "XDG_PICTURES_DIR",
+                                                picturesFolder));
+    }
+
+    void StartWith(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment)
+    {
         std::vector<std::string> argv{TORVAK_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        program.emplace(runs::Child::Start(
-            argv, directory.Path(),
-            runs::WithVariable(runs::EnvironmentWithout({}), "XDG_PICTURES_DIR", picturesFolder)));
+        program.emplace(runs::Child::Start(argv, directory.Path(), environment));
         auto found = session->FindWindow(WINDOW_TITLE, WINDOW_DEADLINE, *program);
         ASSERT_TRUE(found) << "no window; standard error:\n" << program->StandardError();
         window = *found;
@@ -140,6 +170,28 @@ protected:
             std::this_thread::sleep_for(POLL_INTERVAL);
         }
         return true;
+    }
+
+    std::optional<Image> LookUntilDimmed()
+    {
+        auto end = Clock::now() + PAUSE_DEADLINE;
+        do {
+            auto shot = session->Grab();
+            if (!shot) continue;
+            Image picture = screen::ExtractPicture(*shot, placement);
+            if (IsDimmed(picture)) return picture;
+        } while (Clock::now() < end);
+        return std::nullopt;
+    }
+
+    // Waits until the folder holds `count` files.
+    std::vector<std::string> FilesWithin(const std::string& folder, std::size_t count,
+                                         milliseconds deadline)
+    {
+        auto end = Clock::now() + deadline;
+        while (FilesIn(folder).size() < count && Clock::now() < end)
+            std::this_thread::sleep_for(POLL_INTERVAL);
+        return FilesIn(folder);
     }
 
     std::optional<int> FrameRate(const Image& picture)
@@ -221,15 +273,56 @@ TEST_F(ProgramExtras, PrintScreenSavesThePictureShown)
     ASSERT_TRUE(saved) << files.front() << " is no 8-bit indexed PNG";
     ASSERT_EQ(saved->width, screen::PICTURE_WIDTH);
     ASSERT_EQ(saved->height, screen::PICTURE_HEIGHT);
-    // The frame-rate line changes every second; the rest of the title stands still.
-    int wrong = 0;
-    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
-            if (!InFrameRateCells(x, y) &&
-                !screen::Near(saved->At(x, y), shown->At(x, y), COLOUR_TOLERANCE))
-                ++wrong;
-    EXPECT_EQ(wrong, 0) << "pixels of the saved picture unlike the screen";
+    EXPECT_EQ(PixelsUnlike(*saved, *shown), 0) << "pixels of the saved picture unlike the screen";
     CheckFramesGoOn();
+    QuitWithEscape();
+}
+
+// No frame comes while paused: each press saves the picture that stands, as it was before the
+// pause, and the pause goes on.
+TEST_F(ProgramExtras, PrintScreenWhilePausedSavesThePictureBeforeThePauseAtEachPress)
+{
+    const std::string folder = directory.Path() + "/pictures";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    Start({}, folder);
+    if (HasFatalFailure()) return;
+    auto shown = LookUntilSteadyTitle();
+    ASSERT_TRUE(shown) << "no title at a full frame rate";
+    ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
+    ASSERT_TRUE(LookUntilDimmed()) << "Pause did not dim the picture";
+    for (int press = 1; press <= PRESSES_WHILE_PAUSED; ++press) {
+        ASSERT_TRUE(session->HoldKey(PRINT_SCREEN, KEY_TIME));
+        auto files = FilesWithin(folder, press, SAVE_DEADLINE);
+        ASSERT_EQ(files.size(), static_cast<std::size_t>(press))
+            << "press " << press << " while paused; standard error:\n"
+            << program->StandardError();
+    }
+    for (const std::string& file : FilesIn(folder)) {
+        auto saved = ReadIndexedPng(file);
+        ASSERT_TRUE(saved) << file << " is no 8-bit indexed PNG";
+        EXPECT_FALSE(IsDimmed(*saved)) << file << " is the dimmed picture";
+        EXPECT_EQ(PixelsUnlike(*saved, *shown), 0) << "pixels of " << file << " unlike the title";
+    }
+    EXPECT_TRUE(LookUntilDimmed()) << "the pause ended";
+    ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
+    EXPECT_TRUE(LookUntilSteadyTitle()) << "the title did not go on at speed after the pause";
+    QuitWithEscape();
+}
+
+// With no pictures folder the file goes into the working folder, and the line says where that is.
+TEST_F(ProgramExtras, ThePictureSavedInTheWorkingFolderIsNamedByItsAbsolutePath)
+{
+    const std::string home = directory.Path() + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    std::vector<std::string> environment =
+        runs::WithVariable(runs::EnvironmentWithout({"XDG_CONFIG_HOME"}), "XDG_PICTURES_DIR",
+                           directory.Path() + "/missing");
+    StartWith({}, runs::WithVariable(environment, "HOME", home));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LookUntilSteadyTitle()) << "no title at a full frame rate";
+    ASSERT_TRUE(session->HoldKey(PRINT_SCREEN, KEY_TIME));
+    EXPECT_TRUE(SaidWithin("screenshot saved to " + directory.Path() + "/torvak-", SAVE_DEADLINE))
+        << program->StandardError();
     QuitWithEscape();
 }
 
