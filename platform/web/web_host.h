@@ -1,8 +1,6 @@
 // What the browser host's files ask of each other; nothing outside platform/web/ includes it.
 #pragma once
 
-#include "platform/host/pausing.h"
-
 namespace web_host {
 // system.cpp
 
@@ -16,15 +14,16 @@ void StartEvents();
 
 // pads.cpp
 
-// The events, on every look at them: a button pressed or released on any pad since the last
-// look is a key message.
+// The events, on every look at them: a button pressed or released in its pad's slot since the
+// last look is a key message (gamepads::QueueButtonChanges).
 void TranslatePadButtons();
 // The events' IsKeyDown: whether any pad held the key at the last look.
 bool PadsHold(int virtualKey);
 
 // canvas.cpp
 
-// The events, on a resize: the canvas placed again in the browser window.
+// The events, on a resize or a change of pixel ratio, and the picture on a new picture size: the
+// canvas placed again in the browser window.
 void PlaceCanvas();
 // The events, on Print Screen: the next frame shown is saved.
 void WantScreenshot();
