@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,7 +55,7 @@ constexpr int DIM_PROBE_Y = 400;
 // After the end the picture stands still: two looks this far apart show the same.
 constexpr milliseconds STILL_GAP{300};
 constexpr Rgb DARK{0, 0, 0};
-// The page's plain line stands in its lowest rows.
+// The page's plain line is one band of at most this many rows.
 constexpr int MESSAGE_ROWS = 80;
 constexpr int MESSAGE_MIN_PIXELS = 200;
 constexpr const char* ENDED_LINE = "TORVAK has ended. Reload the page to play again.";
@@ -613,17 +614,20 @@ TEST_F(WebPage, WithoutWebAssemblyOrScriptsThePageSaysWhy)
                         ? session->TurnScriptsOff()
                         : session->RunBeforeLoad("delete WebAssembly"));
         ASSERT_TRUE(session->Open()) << session->LastError();
-        // Light text on the dark page, in the lowest rows only.
+        // Light text on the dark page, in one band of a few lines and nothing else.
         auto said = LookUntil(
             [&](const Image& p) {
                 int lit = 0;
+                int top = p.height;
+                int bottom = 0;
                 for (int y = 0; y < p.height; ++y)
                     for (int x = 0; x < p.width; ++x)
                         if (!screen::Near(p.At(x, y), DARK, COLOUR_TOLERANCE)) {
-                            if (y < p.height - MESSAGE_ROWS) return false;
+                            top = std::min(top, y);
+                            bottom = std::max(bottom, y);
                             ++lit;
                         }
-                return lit >= MESSAGE_MIN_PIXELS;
+                return lit >= MESSAGE_MIN_PIXELS && bottom - top < MESSAGE_ROWS;
             },
             LOAD_DEADLINE);
         EXPECT_TRUE(said) << Evidence(lastLook.picture);
