@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,7 @@ constexpr int GLYPH_HEIGHT = 16;
 constexpr int FIRST_GLYPH_CODE = 32;
 constexpr int GLYPH_TOLERANCE = 8;
 constexpr char UNREADABLE_CELL = '?';
+constexpr unsigned long EIGHT_BITS_MOST = 255;
 
 std::uint32_t ReadLittle(const std::vector<std::uint8_t>& bytes, std::size_t at, int size)
 {
@@ -84,18 +86,53 @@ char DecodeCell(const Image& picture, const Bitmap& strings, int cellX, int cell
     return best.code;
 }
 
+// One channel of an image's pixels, brought to 8 bits: deeper screens than 24 bits have wider
+// ones.
+struct Channel {
+    explicit Channel(unsigned long mask)
+        : mask(mask), shift(__builtin_ctzl(mask)), most(mask >> __builtin_ctzl(mask))
+    {
+    }
+    std::uint8_t Of(unsigned long pixel) const
+    {
+        const unsigned long value = (pixel & mask) >> shift;
+        // A division for each channel of a million pixels would cost more than the grab.
+        return static_cast<std::uint8_t>(most == EIGHT_BITS_MOST ? value
+                                                                 : value * EIGHT_BITS_MOST / most);
+    }
+    unsigned long mask;
+    int shift;
+    unsigned long most;
+};
+
+struct Channels {
+    explicit Channels(const XImage& image)
+        : red(image.red_mask), green(image.green_mask), blue(image.blue_mask)
+    {
+    }
+    Rgb Of(unsigned long pixel) const { return {red.Of(pixel), green.Of(pixel), blue.Of(pixel)}; }
+    Channel red, green, blue;
+};
+
+// A pixel of a 32-bit image in this machine's byte order is read in place: XGetPixel for each of
+// a screen's million pixels made a look cost several of the game's frames.
+unsigned long PixelValue(const XImage& image, int x, int y)
+{
+    if (image.bits_per_pixel == 32 && image.byte_order == LSBFirst &&
+        std::endian::native == std::endian::little) {
+        std::uint32_t value;
+        std::memcpy(&value, image.data + static_cast<std::size_t>(y) * image.bytes_per_line + x * 4,
+                    sizeof value);
+        return value;
+    }
+    return XGetPixel(const_cast<XImage*>(&image), x, y);
+}
+
 }  // namespace
 
 Rgb PixelOf(XImage* image, int x, int y)
 {
-    unsigned long pixel = XGetPixel(image, x, y);
-    // Deeper screens than 24 bits have wider channels: each is brought to 8 bits.
-    auto channel = [&](unsigned long mask) {
-        int shift = __builtin_ctzl(mask);
-        const unsigned long most = mask >> shift;
-        return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / most);
-    };
-    return {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
+    return Channels(*image).Of(XGetPixel(image, x, y));
 }
 
 bool Near(Rgb a, Rgb b, int tolerance)
@@ -165,11 +202,15 @@ std::optional<Image> GrabScreen(const std::string& display)
     std::optional<Image> image;
     if (grabbed != nullptr) {
         image = Image{attributes.width, attributes.height, {}};
-        image->rgb.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
+        image->rgb.resize(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
+        const Channels channels(*grabbed);
+        std::uint8_t* out = image->rgb.data();
         for (int y = 0; y < attributes.height; ++y) {
             for (int x = 0; x < attributes.width; ++x) {
-                Rgb pixel = PixelOf(grabbed, x, y);
-                image->rgb.insert(image->rgb.end(), {pixel.red, pixel.green, pixel.blue});
+                const Rgb pixel = channels.Of(PixelValue(*grabbed, x, y));
+                *out++ = pixel.red;
+                *out++ = pixel.green;
+                *out++ = pixel.blue;
             }
         }
         XDestroyImage(grabbed);
