@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -42,36 +41,42 @@ using runs::milliseconds;
 using screen::Image;
 using screen::Rgb;
 
-// Rows just above the ship: the shot crosses them in its first frames, while no enemy of a
-// game younger than ENEMIES_CLEAR has come that far down.
+// Rows just above the ship: the shot crosses them in its first frames. Enemies come down a pixel a
+// frame from the top, so a game is young while none has come this far: no enemy can have touched
+// the ship, and the ship's and the shot's rows hold nothing else. A game judged later is ended on
+// purpose and another started.
 constexpr int SHOT_ROWS_TOP = 380;
-// Enemies come down one pixel a frame from the top and frames come at most 60 a second, so none
-// can touch the ship in a game's first 400 frames: 6.6 s. Checks that need a live ship are
-// judged only inside this time; a game judged later is ended on purpose and another started.
-constexpr milliseconds ENEMIES_CLEAR{6000};
 constexpr int MIN_STICK_MOVE = 15;
 // The ship's pictures, still and moving, differ by a few columns of ink.
 constexpr int STILL_TOLERANCE = 4;
 constexpr Sint16 STICK_RIGHT = SDL_JOYSTICK_AXIS_MAX;
 constexpr Sint16 STICK_LEFT = SDL_JOYSTICK_AXIS_MIN;
 constexpr Sint16 STICK_INSIDE_DEAD_ZONE = SDL_JOYSTICK_AXIS_MAX / 8;
-// On a loaded machine a game is now and then judged too late; each one more costs half a minute.
+// Each one more costs half a minute.
 constexpr int ATTEMPTS = 5;
+
+// Holds and waits are counted in the game's own frames, however fast the machine runs it: a
+// moving ship goes a pixel a frame, well past MIN_STICK_MOVE; a still one stays within
+// STILL_TOLERANCE while a moving one would have left it; a change of input is seen by then.
+constexpr int MOVE_FRAMES = 24;
+constexpr int STILL_FRAMES = 12;
+constexpr int SETTLE_FRAMES = 2;
 
 constexpr milliseconds WINDOW_DEADLINE{10000};
 constexpr milliseconds START_TAP{10};
 constexpr int START_TAPS = 20;
-constexpr milliseconds START_TAP_WAIT{400};
+// A tap is tried again only when play has not shown for this long: a game that took the tap
+// shows play in its next frame.
+constexpr milliseconds START_TAP_WAIT{2000};
 constexpr milliseconds QUIT_DEADLINE{2000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{30000};
+// Bounds no game of any speed comes near; the frames themselves are what is counted.
+constexpr milliseconds FRAMES_DEADLINE{30000};
+constexpr milliseconds SHOT_DEADLINE{10000};
 // Time for an enemy to come down on the ship at a third of the frame rate, a few times over.
 constexpr milliseconds END_GAME_DEADLINE{120000};
 constexpr milliseconds PRESS_TIME{50};
-constexpr milliseconds STICK_TIME{400};
-// Long enough for a moving ship to go well past STILL_TOLERANCE.
-constexpr milliseconds STILL_TIME{200};
 constexpr milliseconds SETTLE_TIME{100};
-constexpr milliseconds SHOT_WAIT{150};
 
 bool LooksLikePlay(const Image& picture)
 {
@@ -184,21 +189,65 @@ protected:
         return true;
     }
 
+    // A look at the picture; one with an enemy come down to the shot's rows ends the game's
+    // youth.
     Image Look()
     {
         auto shot = session->Grab();
-        return shot ? screen::ExtractPicture(*shot, placement) : Image{};
+        Image picture = shot ? screen::ExtractPicture(*shot, placement) : Image{};
+        if (!picture.rgb.empty()) {
+            const auto lowest = LowestEnemy(picture);
+            if (lowest && lowest->bottom > SHOT_ROWS_TOP) old = true;
+        }
+        return picture;
     }
 
-    bool LookUntil(const std::function<bool(const Image&)>& wanted, milliseconds deadline)
+    std::optional<Image> LookUntil(const std::function<bool(const Image&)>& wanted,
+                                   milliseconds deadline)
     {
-        auto end = Clock::now() + deadline;
-        do {
-            Image picture = Look();
-            if (!picture.rgb.empty() && wanted(picture)) return true;
-        } while (Clock::now() < end);
-        return false;
+        auto found = playscreen::LookUntil(
+            [&] {
+                return playscreen::Look{Look(), Clock::now(), Clock::now()};
+            },
+            wanted, deadline);
+        if (!found) return std::nullopt;
+        return found->picture;
     }
+
+    std::optional<playscreen::Box> LowestEnemy(const Image& picture) const
+    {
+        const std::vector<playscreen::Box> enemies = playscreen::Enemies(picture, backImage);
+        if (enemies.empty()) return std::nullopt;
+        return *std::max_element(
+            enemies.begin(), enemies.end(),
+            [](const playscreen::Box& a, const playscreen::Box& b) { return a.top < b.top; });
+    }
+
+    // Looks until the game has shown at least `frames` more frames than `from` did, counted by
+    // its lowest enemy, which comes down a pixel a frame (its box lies on the sprite grid, hence a
+    // cell more), or until `enough` holds of a look; gives the last look. A game with no enemy to
+    // count by is judged no further.
+    Image WaitFrames(
+        const Image& from, int frames,
+        const std::function<bool(const Image&)>& enough = [](const Image&) { return false; })
+    {
+        const auto start = LowestEnemy(from);
+        Image last = from;
+        const bool counted =
+            start && LookUntil(
+                         [&](const Image& picture) {
+                             last = picture;
+                             const auto now = LowestEnemy(picture);
+                             return enough(picture) ||
+                                    (now && now->top >= start->top + frames + GRID);
+                         },
+                         FRAMES_DEADLINE);
+        if (!counted) uncounted = true;
+        return last;
+    }
+
+    // Lets the game see a change of input.
+    void Settle() { WaitFrames(Look(), SETTLE_FRAMES); }
 
     // Columns of a region that differ from the background picture: the sprites there.
     Span Sprites(const Image& picture, int left, int top, int right, int bottom) const
@@ -223,106 +272,96 @@ protected:
     {
         if (!LookUntil(LooksLikeTitle, TITLE_RETURN_DEADLINE)) return false;
         for (int tap = 0; tap < START_TAPS; ++tap) {
-            playStart = Clock::now();
             pad.Tap(SDL_CONTROLLER_BUTTON_START, START_TAP);
-            if (LookUntil(LooksLikePlay, START_TAP_WAIT)) return true;
+            if (LookUntil(LooksLikePlay, START_TAP_WAIT)) {
+                old = false;
+                uncounted = false;
+                return true;
+            }
         }
         return false;
     }
 
-    bool ShipCertainlyAlive() const { return Clock::now() - playStart < ENEMIES_CLEAR; }
+    // How far the ship goes from where `from` shows it, with whatever is held, until it has gone
+    // MIN_STICK_MOVE either way or `frames` have passed.
+    int Travel(const Image& from, int frames)
+    {
+        const int start = Ship(from).left;
+        const Image last = WaitFrames(from, frames, [&](const Image& picture) {
+            return std::abs(Ship(picture).left - start) >= MIN_STICK_MOVE;
+        });
+        return Ship(last).left - start;
+    }
 
-    int ShipLeft() { return Ship(Look()).left; }
-
-    // How far the ship goes while `hold` holds an input for `time`, once `release` let go.
     int MoveWith(const std::function<void()>& hold, const std::function<void()>& release,
-                 milliseconds time)
+                 int frames)
     {
-        const int before = ShipLeft();
+        const Image before = Look();
         hold();
-        std::this_thread::sleep_for(time);
+        const int moved = Travel(before, frames);
         release();
-        std::this_thread::sleep_for(SETTLE_TIME);
-        return ShipLeft() - before;
+        return moved;
     }
 
-    // How far the ship goes in `time` from now, with whatever is held.
-    int MoveNow(milliseconds time)
+    int StickMove(Sint16 value, int frames)
     {
-        const int before = ShipLeft();
-        std::this_thread::sleep_for(time);
-        return ShipLeft() - before;
-    }
-
-    int StickMove(Sint16 value, milliseconds time)
-    {
-        return MoveWith([&] { pad.StickX(value); }, [&] { pad.StickX(0); }, time);
+        return MoveWith([&] { pad.StickX(value); }, [&] { pad.StickX(0); }, frames);
     }
 
     // What a game showed, each with what it means when false; judged only once the game is
-    // known to have been young enough throughout.
+    // known to have been young throughout, with its frames counted.
     using Findings = std::vector<std::pair<bool, std::string>>;
 
     bool Judge(const Findings& findings)
     {
-        const auto age = std::chrono::duration_cast<milliseconds>(Clock::now() - playStart);
-        std::printf("the game was judged %lld ms after its start\n",
-                    static_cast<long long>(age.count()));
-        if (!ShipCertainlyAlive()) return false;
+        const auto lowest = LowestEnemy(Look());
+        std::printf("the game was judged with its lowest enemy's top at row %d%s%s\n",
+                    lowest ? lowest->top : -1, old ? "; too old" : "",
+                    uncounted ? "; with no enemy to count its frames by" : "");
+        if (old || uncounted) return false;
         for (const auto& [held, meaning] : findings) EXPECT_TRUE(held) << meaning;
         return true;
     }
 
-    // In one game, young enough that no enemy can have reached the ship: the stick both ways past
-    // its dead zone and not inside it, the D-pad, A fires above the ship; the second pad moves the
-    // ship too, and of two pads holding Right, letting go of one keeps the other's hold; the
-    // keyboard's Right and a pad's Left held together cancel out, and letting go of the pad leaves
-    // the keyboard's hold; a pad unplugged with its D-pad held stops the ship.
+    // In one young game: the stick both ways past its dead zone and not inside it, the D-pad;
+    // the second pad moves the ship too, and of two pads holding Right, letting go of one keeps
+    // the other's hold; the keyboard's Right and a pad's Left held together cancel out, and
+    // letting go of the pad leaves the keyboard's hold; a pad unplugged with its D-pad held stops
+    // the ship; A fires above the ship, last, as a shot may take the enemy that counts the frames.
     bool JudgeOneGame()
     {
         Findings found;
-        const int resting = StickMove(STICK_INSIDE_DEAD_ZONE, STILL_TIME);
+        const int resting = StickMove(STICK_INSIDE_DEAD_ZONE, STILL_FRAMES);
         found.push_back({std::abs(resting) <= STILL_TOLERANCE,
                          "a stick inside its dead zone moved the ship " + std::to_string(resting)});
-        const int right = StickMove(STICK_RIGHT, STICK_TIME);
+        const int right = StickMove(STICK_RIGHT, MOVE_FRAMES);
         found.push_back(
             {right >= MIN_STICK_MOVE, "the stick right moved " + std::to_string(right)});
-        const int left = StickMove(STICK_LEFT, STICK_TIME);
+        const int left = StickMove(STICK_LEFT, MOVE_FRAMES);
         found.push_back({left <= -MIN_STICK_MOVE, "the stick left moved " + std::to_string(left)});
         const int dpadLeft =
             MoveWith([&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); },
-                     [&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }, STICK_TIME);
+                     [&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }, MOVE_FRAMES);
         found.push_back(
             {dpadLeft <= -MIN_STICK_MOVE, "the D-pad left moved " + std::to_string(dpadLeft)});
 
-        const Span ship = Ship(Look());
-        pad.Press(SDL_CONTROLLER_BUTTON_A, true);
-        std::this_thread::sleep_for(SHOT_WAIT);
-        Image flying = Look();
-        pad.Press(SDL_CONTROLLER_BUTTON_A, false);
-        Span shot = Sprites(flying, ship.left, SHOT_ROWS_TOP, ship.right, SHIP_TOP);
-        found.push_back({shot.right > shot.left, "A fired no shot above the ship"});
-        found.push_back({shot.right - shot.left <= SHOT_SIZE, "more than a shot above the ship"});
-
         pad.StickX(STICK_RIGHT);
         otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-        std::this_thread::sleep_for(SETTLE_TIME);
+        Settle();
         pad.StickX(0);
-        std::this_thread::sleep_for(SETTLE_TIME);
-        const int kept = MoveNow(STICK_TIME);
+        Settle();
+        const int kept = Travel(Look(), MOVE_FRAMES);
         otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
-        std::this_thread::sleep_for(SETTLE_TIME);
         found.push_back({kept >= MIN_STICK_MOVE,
                          "after the first of two pads let go, the second's D-pad right moved " +
                              std::to_string(kept)});
 
         session->KeyDown("Right");
         otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-        std::this_thread::sleep_for(SETTLE_TIME);
-        const int cancelled = MoveNow(STILL_TIME);
+        Settle();
+        const int cancelled = Travel(Look(), STILL_FRAMES);
         otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
-        std::this_thread::sleep_for(SETTLE_TIME);
-        const int keyboard = MoveNow(STICK_TIME);
+        const int keyboard = Travel(Look(), MOVE_FRAMES);
         session->KeyUp("Right");
         found.push_back(
             {std::abs(cancelled) <= STILL_TOLERANCE,
@@ -332,13 +371,28 @@ protected:
              "the keyboard's Right after the pad let go moved " + std::to_string(keyboard)});
 
         otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-        std::this_thread::sleep_for(SETTLE_TIME);
+        Settle();
         otherPad.Detach();
-        std::this_thread::sleep_for(SETTLE_TIME);
-        const int unplugged = MoveNow(STILL_TIME);
+        Settle();
+        const int unplugged = Travel(Look(), STILL_FRAMES);
         found.push_back({std::abs(unplugged) <= STILL_TOLERANCE,
                          "the ship went on " + std::to_string(unplugged) +
                              " after a pad was unplugged with its D-pad held"});
+
+        const Span ship = Ship(Look());
+        const auto aboveShip = [&](const Image& picture) {
+            return Sprites(picture, ship.left, SHOT_ROWS_TOP, ship.right, SHIP_TOP);
+        };
+        pad.Press(SDL_CONTROLLER_BUTTON_A, true);
+        const auto flying = LookUntil(
+            [&](const Image& picture) { return aboveShip(picture).right > 0; }, SHOT_DEADLINE);
+        pad.Press(SDL_CONTROLLER_BUTTON_A, false);
+        found.push_back({flying.has_value(), "A fired no shot above the ship"});
+        if (flying) {
+            const Span shot = aboveShip(*flying);
+            found.push_back(
+                {shot.right - shot.left <= SHOT_SIZE, "more than a shot above the ship"});
+        }
         return Judge(found);
     }
 
@@ -394,7 +448,9 @@ protected:
     screen::Bitmap backImage;
     VirtualPad pad;
     VirtualPad otherPad;
-    Clock::time_point playStart;
+    // Whether the game judged now came past its youth, or had no enemy left to count by.
+    bool old = false;
+    bool uncounted = false;
     std::atomic<bool> finished{false};
 };
 
