@@ -75,16 +75,43 @@ struct Look {
 // The picture placed on the screen, empty when the grab failed.
 Look TakeLook(xsession::Session& session, const screen::Placement& placement);
 
+// What a look tells a watch: nothing new, the picture came nearer to what is wanted (the patience
+// starts again), it is what is wanted, or that can no longer come.
+enum class Seen { NOTHING_NEW, NEARER, WANTED, NEVER };
+
+// Looks with `take` until `judge` calls a look WANTED (given) or NEVER (nothing), or until
+// `patience` passes without one it calls NEARER: however slowly a loaded machine runs the game, a
+// picture that keeps coming nearer is waited for.
+template <typename Take, typename Judge>
+std::optional<Look> Watch(Take take, Judge judge, runs::milliseconds patience)
+{
+    auto end = runs::Clock::now() + patience;
+    do {
+        Look look = take();
+        if (look.picture.rgb.empty()) continue;
+        switch (judge(look)) {
+            case Seen::WANTED:
+                return look;
+            case Seen::NEVER:
+                return std::nullopt;
+            case Seen::NEARER:
+                end = runs::Clock::now() + patience;
+                break;
+            case Seen::NOTHING_NEW:
+                break;
+        }
+    } while (runs::Clock::now() < end);
+    return std::nullopt;
+}
+
 // Looks with `take` until `wanted` holds, or gives nothing when the deadline passes first.
 template <typename Take, typename Condition>
 std::optional<Look> LookUntil(Take take, Condition wanted, runs::milliseconds deadline)
 {
-    auto end = runs::Clock::now() + deadline;
-    do {
-        Look look = take();
-        if (!look.picture.rgb.empty() && wanted(look.picture)) return look;
-    } while (runs::Clock::now() < end);
-    return std::nullopt;
+    return Watch(
+        take,
+        [&](const Look& look) { return wanted(look.picture) ? Seen::WANTED : Seen::NOTHING_NEW; },
+        deadline);
 }
 
 double MillisecondsBetween(runs::Clock::time_point from, runs::Clock::time_point to);

@@ -114,8 +114,9 @@ private:
                             int bottom) const;
     std::optional<Ship> FindShip(const screen::Image& picture) const;
     std::optional<Point> FindShot(const screen::Image& picture, int left, int right) const;
-    std::optional<ShipLook> WatchShipUntil(const std::function<bool(Ship)>& wanted,
-                                           runs::milliseconds deadline);
+    // `distance`: how far the ship is from where it is wanted, 0 or less once there.
+    std::optional<ShipLook> WatchShipUntil(const std::function<int(Ship)>& distance,
+                                           runs::milliseconds patience);
     std::optional<playscreen::Look> TapUntilPlay(std::string& failure);
     void TryMovingBothWays();
     void RestartProgram();
