@@ -149,17 +149,15 @@ protected:
             screen::PlacePicture(geometry->left, geometry->top, geometry->width, geometry->height);
     }
 
-    std::optional<Image> LookUntilTitle()
+    std::optional<Image> LookUntil(bool (*wanted)(const Image&), milliseconds deadline)
     {
-        auto end = Clock::now() + TITLE_DEADLINE;
-        do {
-            auto shot = session->Grab();
-            if (!shot) continue;
-            Image picture = screen::ExtractPicture(*shot, placement);
-            if (LooksLikeTitle(picture)) return picture;
-        } while (Clock::now() < end);
-        return std::nullopt;
+        auto look = playscreen::LookUntil([&] { return playscreen::TakeLook(*session, placement); },
+                                          wanted, deadline);
+        if (!look) return std::nullopt;
+        return look->picture;
     }
+
+    std::optional<Image> LookUntilTitle() { return LookUntil(LooksLikeTitle, TITLE_DEADLINE); }
 
     // Waits until standard error holds `text`.
     bool SaidWithin(const std::string& text, milliseconds deadline)
@@ -172,17 +170,7 @@ protected:
         return true;
     }
 
-    std::optional<Image> LookUntilDimmed()
-    {
-        auto end = Clock::now() + PAUSE_DEADLINE;
-        do {
-            auto shot = session->Grab();
-            if (!shot) continue;
-            Image picture = screen::ExtractPicture(*shot, placement);
-            if (IsDimmed(picture)) return picture;
-        } while (Clock::now() < end);
-        return std::nullopt;
-    }
+    std::optional<Image> LookUntilDimmed() { return LookUntil(IsDimmed, PAUSE_DEADLINE); }
 
     // Waits until the folder holds `count` files.
     std::vector<std::string> FilesWithin(const std::string& folder, std::size_t count,
@@ -256,58 +244,65 @@ TEST_F(ProgramExtras, WindowOptionStartsInA640By480Window)
     QuitWithEscape();
 }
 
-TEST_F(ProgramExtras, PrintScreenSavesThePictureShown)
-{
-    const std::string folder = directory.Path() + "/pictures";
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    Start({}, folder);
-    if (HasFatalFailure()) return;
-    auto shown = LookUntilSteadyTitle();
-    ASSERT_TRUE(shown) << "no title at a full frame rate";
-    ASSERT_TRUE(session->HoldKey(PRINT_SCREEN, KEY_TIME));
-    ASSERT_TRUE(SaidWithin("screenshot saved to " + folder + "/torvak-", SAVE_DEADLINE))
-        << program->StandardError();
-    auto files = FilesIn(folder);
-    ASSERT_EQ(files.size(), 1u);
-    auto saved = ReadIndexedPng(files.front());
-    ASSERT_TRUE(saved) << files.front() << " is no 8-bit indexed PNG";
-    ASSERT_EQ(saved->width, screen::PICTURE_WIDTH);
-    ASSERT_EQ(saved->height, screen::PICTURE_HEIGHT);
-    EXPECT_EQ(PixelsUnlike(*saved, *shown), 0) << "pixels of the saved picture unlike the screen";
-    CheckFramesGoOn();
-    QuitWithEscape();
-}
+// Each press saves the picture shown; while paused no frame comes, so each saves the picture that
+// stands, as it was before the pause, and the pause goes on.
+struct Presses {
+    const char* name;
+    bool paused;
+    int presses;
+};
 
-// No frame comes while paused: each press saves the picture that stands, as it was before the
-// pause, and the pause goes on.
-TEST_F(ProgramExtras, PrintScreenWhilePausedSavesThePictureBeforeThePauseAtEachPress)
+const Presses PRESSES[] = {
+    {"InPlay", false, 1},
+    {"WhilePaused", true, 2},
+};
+
+class SavedPictures : public ProgramExtras, public testing::WithParamInterface<Presses> {};
+
+TEST_P(SavedPictures, EachPressSavesThePictureShownBeforeAnyPause)
 {
+    const Presses& presses = GetParam();
     const std::string folder = directory.Path() + "/pictures";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     Start({}, folder);
     if (HasFatalFailure()) return;
     auto shown = LookUntilSteadyTitle();
     ASSERT_TRUE(shown) << "no title at a full frame rate";
-    ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
-    ASSERT_TRUE(LookUntilDimmed()) << "Pause did not dim the picture";
-    for (int press = 1; press <= PRESSES_WHILE_PAUSED; ++press) {
+    if (presses.paused) {
+        ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
+        ASSERT_TRUE(LookUntilDimmed()) << "Pause did not dim the picture";
+    }
+    for (int press = 1; press <= presses.presses; ++press) {
         ASSERT_TRUE(session->HoldKey(PRINT_SCREEN, KEY_TIME));
         auto files = FilesWithin(folder, press, SAVE_DEADLINE);
         ASSERT_EQ(files.size(), static_cast<std::size_t>(press))
-            << "press " << press << " while paused; standard error:\n"
+            << "press " << press << "; standard error:\n"
             << program->StandardError();
     }
     for (const std::string& file : FilesIn(folder)) {
+        EXPECT_TRUE(SaidWithin("screenshot saved to " + file, SAVE_DEADLINE))
+            << program->StandardError();
         auto saved = ReadIndexedPng(file);
         ASSERT_TRUE(saved) << file << " is no 8-bit indexed PNG";
+        ASSERT_EQ(saved->width, screen::PICTURE_WIDTH);
+        ASSERT_EQ(saved->height, screen::PICTURE_HEIGHT);
         EXPECT_FALSE(IsDimmed(*saved)) << file << " is the dimmed picture";
-        EXPECT_EQ(PixelsUnlike(*saved, *shown), 0) << "pixels of " << file << " unlike the title";
+        EXPECT_EQ(PixelsUnlike(*saved, *shown), 0) << "pixels of " << file << " unlike the screen";
     }
-    EXPECT_TRUE(LookUntilDimmed()) << "the pause ended";
-    ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
-    EXPECT_TRUE(LookUntilSteadyTitle()) << "the title did not go on at speed after the pause";
+    if (presses.paused) {
+        EXPECT_TRUE(LookUntilDimmed()) << "the pause ended";
+        ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
+        EXPECT_TRUE(LookUntilSteadyTitle()) << "the title did not go on at speed after the pause";
+    } else {
+        CheckFramesGoOn();
+    }
     QuitWithEscape();
 }
+
+INSTANTIATE_TEST_SUITE_P(PrintScreen, SavedPictures, testing::ValuesIn(PRESSES),
+                         [](const testing::TestParamInfo<Presses>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // With no pictures folder the file goes into the working folder, and the line says where that is.
 TEST_F(ProgramExtras, ThePictureSavedInTheWorkingFolderIsNamedByItsAbsolutePath)
