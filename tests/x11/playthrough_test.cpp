@@ -116,6 +116,10 @@ void Playthrough::TryMinimisingAndRestoring()
     }
     auto after = steps->LowestEnemy(back->picture);
     ASSERT_TRUE(after) << "no enemy after restoring" << steps->Evidence(back->picture);
+    auto goingOn = steps->LowestEnemy(later.picture);
+    ASSERT_TRUE(goingOn) << "no enemy after restoring" << steps->Evidence(later.picture);
+    EXPECT_GE(goingOn->top - after->top, GOING_ON_MOVE)
+        << "the game did not go on after restoring" << steps->Evidence(later.picture);
     int moved = after->top - before->top;
     if (minimised) {
         // Frames ran only before the window went and after it was asked back.
@@ -127,15 +131,15 @@ void Playthrough::TryMinimisingAndRestoring()
             << "the game ran on while minimised: the first enemy came " << moved
             << " pixels down in " << running << " s of showing" << steps->Evidence(back->picture);
     } else {
-        double seconds = SecondsBetween(start.end, back->start);
-        EXPECT_GE(moved, seconds * SHIP_STEPS_PER_SECOND / 2)
+        // Judged against the game's own pace just after, on the same machine under the same load:
+        // a game that stood still for part of the time came down at less than half of it.
+        const double seconds = SecondsBetween(start.end, back->start);
+        const double pace = (goingOn->top - after->top) / SecondsBetween(back->start, later.end);
+        EXPECT_GE(moved, seconds * pace / 2)
             << "the game stopped though the window stayed: the first enemy came " << moved
-            << " pixels down in " << seconds << " s" << steps->Evidence(back->picture);
+            << " pixels down in " << seconds << " s, against " << pace << " a second after"
+            << steps->Evidence(back->picture);
     }
-    auto goingOn = steps->LowestEnemy(later.picture);
-    ASSERT_TRUE(goingOn) << "no enemy after restoring" << steps->Evidence(later.picture);
-    EXPECT_GE(goingOn->top - after->top, GOING_ON_MOVE)
-        << "the game did not go on after restoring" << steps->Evidence(later.picture);
 }
 
 TEST_F(Playthrough, TitleGameGameOverTitleSecondGameAndQuit)
