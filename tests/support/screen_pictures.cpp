@@ -276,11 +276,14 @@ Rgb PicturePixel(const Image& screen, const Placement& placement, int x, int y)
 Image ExtractPicture(const Image& screen, const Placement& placement)
 {
     Image picture{PICTURE_WIDTH, PICTURE_HEIGHT, {}};
-    picture.rgb.reserve(PICTURE_WIDTH * PICTURE_HEIGHT * 3);
+    picture.rgb.resize(PICTURE_WIDTH * PICTURE_HEIGHT * 3);
+    std::uint8_t* out = picture.rgb.data();
     for (int y = 0; y < PICTURE_HEIGHT; ++y) {
         for (int x = 0; x < PICTURE_WIDTH; ++x) {
-            Rgb pixel = PicturePixel(screen, placement, x, y);
-            picture.rgb.insert(picture.rgb.end(), {pixel.red, pixel.green, pixel.blue});
+            const Rgb pixel = PicturePixel(screen, placement, x, y);
+            *out++ = pixel.red;
+            *out++ = pixel.green;
+            *out++ = pixel.blue;
         }
     }
     return picture;
