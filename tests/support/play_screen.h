@@ -81,7 +81,8 @@ enum class Seen { NOTHING_NEW, NEARER, WANTED, NEVER };
 
 // Looks with `take` until `judge` calls a look WANTED (given) or NEVER (nothing), or until
 // `patience` passes without one it calls NEARER: however slowly a loaded machine runs the game, a
-// picture that keeps coming nearer is waited for.
+// picture that keeps coming nearer is waited for. The one look-until loop of the real-window
+// tests: the playthrough and pause steps, gamepad_test and screenshot_window_test wait through it.
 template <typename Take, typename Judge>
 std::optional<Look> Watch(Take take, Judge judge, runs::milliseconds patience)
 {

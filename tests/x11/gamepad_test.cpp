@@ -52,8 +52,8 @@ constexpr int STILL_TOLERANCE = 4;
 constexpr Sint16 STICK_RIGHT = SDL_JOYSTICK_AXIS_MAX;
 constexpr Sint16 STICK_LEFT = SDL_JOYSTICK_AXIS_MIN;
 constexpr Sint16 STICK_INSIDE_DEAD_ZONE = SDL_JOYSTICK_AXIS_MAX / 8;
-// Each one more costs half a minute.
-constexpr int ATTEMPTS = 5;
+// A game once past its youth is ended by steering the ship into an enemy: half a minute each.
+constexpr int MOST_GAMES = 8;
 
 // Holds and waits are counted in the game's own frames, however fast the machine runs it: a
 // moving ship goes a pixel a frame, well past MIN_STICK_MOVE; a still one stays within
@@ -308,92 +308,142 @@ protected:
         return MoveWith([&] { pad.StickX(value); }, [&] { pad.StickX(0); }, frames);
     }
 
-    // What a game showed, each with what it means when false; judged only once the game is
-    // known to have been young throughout, with its frames counted.
+    // What a check showed, each with what it means when false.
     using Findings = std::vector<std::pair<bool, std::string>>;
+    struct Check {
+        const char* name;
+        std::function<Findings()> run;
+    };
 
-    bool Judge(const Findings& findings)
+    static Findings Still(int moved, const std::string& what)
     {
-        const auto lowest = LowestEnemy(Look());
-        std::printf("the game was judged with its lowest enemy's top at row %d%s%s\n",
-                    lowest ? lowest->top : -1, old ? "; too old" : "",
-                    uncounted ? "; with no enemy to count its frames by" : "");
-        if (old || uncounted) return false;
-        for (const auto& [held, meaning] : findings) EXPECT_TRUE(held) << meaning;
-        return true;
+        return {{std::abs(moved) <= STILL_TOLERANCE,
+                 what + " moved the ship " + std::to_string(moved)}};
     }
 
-    // In one young game: the stick both ways past its dead zone and not inside it, the D-pad;
-    // the second pad moves the ship too, and of two pads holding Right, letting go of one keeps
-    // the other's hold; the keyboard's Right and a pad's Left held together cancel out, and
-    // letting go of the pad leaves the keyboard's hold; a pad unplugged with its D-pad held stops
-    // the ship; A fires above the ship, last, as a shot may take the enemy that counts the frames.
-    bool JudgeOneGame()
+    static Findings Moved(int moved, int direction, const std::string& what)
     {
-        Findings found;
-        const int resting = StickMove(STICK_INSIDE_DEAD_ZONE, STILL_FRAMES);
-        found.push_back({std::abs(resting) <= STILL_TOLERANCE,
-                         "a stick inside its dead zone moved the ship " + std::to_string(resting)});
-        const int right = StickMove(STICK_RIGHT, MOVE_FRAMES);
-        found.push_back(
-            {right >= MIN_STICK_MOVE, "the stick right moved " + std::to_string(right)});
-        const int left = StickMove(STICK_LEFT, MOVE_FRAMES);
-        found.push_back({left <= -MIN_STICK_MOVE, "the stick left moved " + std::to_string(left)});
-        const int dpadLeft =
-            MoveWith([&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); },
-                     [&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }, MOVE_FRAMES);
-        found.push_back(
-            {dpadLeft <= -MIN_STICK_MOVE, "the D-pad left moved " + std::to_string(dpadLeft)});
+        return {{moved * direction >= MIN_STICK_MOVE,
+                 what + " moved the ship " + std::to_string(moved)}};
+    }
 
-        pad.StickX(STICK_RIGHT);
-        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-        Settle();
-        pad.StickX(0);
-        Settle();
-        const int kept = Travel(Look(), MOVE_FRAMES);
-        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
-        found.push_back({kept >= MIN_STICK_MOVE,
-                         "after the first of two pads let go, the second's D-pad right moved " +
-                             std::to_string(kept)});
-
-        session->KeyDown("Right");
-        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-        Settle();
-        const int cancelled = Travel(Look(), STILL_FRAMES);
-        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
-        const int keyboard = Travel(Look(), MOVE_FRAMES);
-        session->KeyUp("Right");
-        found.push_back(
-            {std::abs(cancelled) <= STILL_TOLERANCE,
-             "the keyboard's Right and a pad's Left together moved " + std::to_string(cancelled)});
-        found.push_back(
-            {keyboard >= MIN_STICK_MOVE,
-             "the keyboard's Right after the pad let go moved " + std::to_string(keyboard)});
-
-        otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-        Settle();
-        otherPad.Detach();
-        Settle();
-        const int unplugged = Travel(Look(), STILL_FRAMES);
-        found.push_back({std::abs(unplugged) <= STILL_TOLERANCE,
-                         "the ship went on " + std::to_string(unplugged) +
-                             " after a pad was unplugged with its D-pad held"});
-
-        const Span ship = Ship(Look());
-        const auto aboveShip = [&](const Image& picture) {
-            return Sprites(picture, ship.left, SHOT_ROWS_TOP, ship.right, SHIP_TOP);
+    // Each in a young game, leaving nothing held: the stick both ways past its dead zone and not
+    // inside it, the D-pad; the second pad moves the ship too, and of two pads holding Right,
+    // letting go of one keeps the other's hold; the keyboard's Right and a pad's Left held
+    // together cancel out, and letting go of the pad leaves the keyboard's hold; a pad unplugged
+    // with its D-pad held stops the ship; A fires above the ship, last, as a shot may take the
+    // enemy that counts the frames.
+    std::vector<Check> Checks()
+    {
+        return {
+            {"dead zone",
+             [&] {
+                 return Still(StickMove(STICK_INSIDE_DEAD_ZONE, STILL_FRAMES),
+                              "a stick inside its dead zone");
+             }},
+            {"stick right",
+             [&] { return Moved(StickMove(STICK_RIGHT, MOVE_FRAMES), 1, "the stick right"); }},
+            {"stick left",
+             [&] { return Moved(StickMove(STICK_LEFT, MOVE_FRAMES), -1, "the stick left"); }},
+            {"D-pad left",
+             [&] {
+                 return Moved(MoveWith([&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); },
+                                       [&] { pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); },
+                                       MOVE_FRAMES),
+                              -1, "the D-pad left");
+             }},
+            {"two pads",
+             [&] {
+                 pad.StickX(STICK_RIGHT);
+                 otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+                 Settle();
+                 pad.StickX(0);
+                 Settle();
+                 const int kept = Travel(Look(), MOVE_FRAMES);
+                 otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+                 return Moved(kept, 1,
+                              "after the first of two pads let go, the second's D-pad right");
+             }},
+            {"pad and keyboard",
+             [&] {
+                 session->KeyDown("Right");
+                 otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+                 Settle();
+                 const int cancelled = Travel(Look(), STILL_FRAMES);
+                 otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+                 const int keyboard = Travel(Look(), MOVE_FRAMES);
+                 session->KeyUp("Right");
+                 Findings found =
+                     Still(cancelled, "the keyboard's Right and a pad's Left together");
+                 found.push_back(
+                     Moved(keyboard, 1, "the keyboard's Right after the pad let go").front());
+                 return found;
+             }},
+            {"pad unplugged",
+             [&] {
+                 otherPad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+                 Settle();
+                 otherPad.Detach();
+                 Settle();
+                 return Still(Travel(Look(), STILL_FRAMES), "a pad unplugged with its D-pad held");
+             }},
+            {"A fires",
+             [&] {
+                 const Span ship = Ship(Look());
+                 const auto aboveShip = [&](const Image& picture) {
+                     return Sprites(picture, ship.left, SHOT_ROWS_TOP, ship.right, SHIP_TOP);
+                 };
+                 pad.Press(SDL_CONTROLLER_BUTTON_A, true);
+                 const auto flying =
+                     LookUntil([&](const Image& picture) { return aboveShip(picture).right > 0; },
+                               SHOT_DEADLINE);
+                 pad.Press(SDL_CONTROLLER_BUTTON_A, false);
+                 Findings found{{flying.has_value(), "A fired no shot above the ship"}};
+                 if (flying) {
+                     const Span shot = aboveShip(*flying);
+                     found.push_back(
+                         {shot.right - shot.left <= SHOT_SIZE, "more than a shot above the ship"});
+                 }
+                 return found;
+             }},
         };
-        pad.Press(SDL_CONTROLLER_BUTTON_A, true);
-        const auto flying = LookUntil(
-            [&](const Image& picture) { return aboveShip(picture).right > 0; }, SHOT_DEADLINE);
-        pad.Press(SDL_CONTROLLER_BUTTON_A, false);
-        found.push_back({flying.has_value(), "A fired no shot above the ship"});
-        if (flying) {
-            const Span shot = aboveShip(*flying);
-            found.push_back(
-                {shot.right - shot.left <= SHOT_SIZE, "more than a shot above the ship"});
+    }
+
+    // Runs the checks in order in as few games as the machine allows: one judged once its game was
+    // past its youth, or had no enemy left to count its frames by, runs again in the next game.
+    void PlayJudged()
+    {
+        const std::vector<Check> checks = Checks();
+        std::size_t next = 0;
+        for (int game = 0; game < MOST_GAMES && next < checks.size(); ++game) {
+            if (game > 0 && !EndGame()) {
+                ADD_FAILURE() << "a game past its youth did not end within "
+                              << END_GAME_DEADLINE.count() << " ms";
+                return;
+            }
+            if (!pad.Attach() || !otherPad.Attach()) {
+                ADD_FAILURE() << SDL_GetError();
+                return;
+            }
+            std::this_thread::sleep_for(SETTLE_TIME);
+            if (!StartGame()) {
+                ADD_FAILURE() << "Start on the title did not start a game";
+                return;
+            }
+            for (; next < checks.size(); ++next) {
+                const Findings found = checks[next].run();
+                if (old || uncounted) {
+                    std::printf("game %d: \"%s\" judged %s; again in a fresh game\n", game + 1,
+                                checks[next].name,
+                                old ? "past the game's youth" : "with no enemy to count by");
+                    break;
+                }
+                for (const auto& [held, meaning] : found) EXPECT_TRUE(held) << meaning;
+            }
         }
-        return Judge(found);
+        if (next < checks.size())
+            ADD_FAILURE() << "\"" << checks[next].name << "\" found no game young enough in "
+                          << MOST_GAMES;
     }
 
     // Ends a game judged too late, which would otherwise last until chance brought an enemy down
@@ -419,30 +469,6 @@ protected:
         return false;
     }
 
-    // Plays games until `judge` could judge one; both pads are plugged in at each start.
-    bool PlayJudged(const std::function<bool()>& judge)
-    {
-        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-            if (!pad.Attach() || !otherPad.Attach()) {
-                ADD_FAILURE() << SDL_GetError();
-                return false;
-            }
-            std::this_thread::sleep_for(SETTLE_TIME);
-            if (!StartGame()) {
-                ADD_FAILURE() << "Start on the title did not start a game";
-                return false;
-            }
-            if (judge()) return true;
-            if (!EndGame()) {
-                ADD_FAILURE() << "a game judged too late did not end within "
-                              << END_GAME_DEADLINE.count() << " ms";
-                return false;
-            }
-        }
-        ADD_FAILURE() << "no game could be judged while its ship was certainly alive";
-        return false;
-    }
-
     std::optional<xsession::Session> session;
     screen::Placement placement;
     screen::Bitmap backImage;
@@ -459,7 +485,8 @@ TEST_F(Gamepad, PadsMoveFireAndReleaseWithTheKeyboardAndBackQuitsAtThePress)
 {
     int code = PlayWith([&] {
         ASSERT_TRUE(FindGameWindow()) << "no window titled TORVAK";
-        if (!PlayJudged([&] { return JudgeOneGame(); })) return;
+        PlayJudged();
+        if (HasFailure()) return;
         ASSERT_TRUE(pad.Attach()) << SDL_GetError();
         std::this_thread::sleep_for(SETTLE_TIME);
         pad.Press(SDL_CONTROLLER_BUTTON_BACK, true);
