@@ -46,6 +46,9 @@ constexpr int COME_DOWN_MOVE = 20;
 constexpr milliseconds FRAME_RATE_DEADLINE{8000};
 constexpr milliseconds FRAME_RATE_INTERVAL{1100};
 constexpr milliseconds SCENE_DEADLINE{3000};
+// How long a watch waits for the picture to come nearer: many frames even where a loaded machine
+// leaves the game a few a second.
+constexpr milliseconds PATIENCE{10000};
 constexpr milliseconds CHASE_DEADLINE{120000};
 constexpr milliseconds TITLE_RETURN_DEADLINE{9000};
 constexpr milliseconds QUIT_DEADLINE{5000};
@@ -383,7 +386,7 @@ void PlaySteps::CheckEnemiesComeDown()
                   lowest = enemy->top;
                   return enemy->top >= first->top + COME_DOWN_MOVE ? Seen::WANTED : Seen::NEARER;
               },
-              SCENE_DEADLINE);
+              PATIENCE);
     ASSERT_TRUE(lower) << "the first enemy did not come down " << COME_DOWN_MOVE
                        << " pixels from row " << first->top << Evidence(lastLook.picture);
 }
@@ -400,8 +403,7 @@ void PlaySteps::TryMovingBothWays()
     auto start = FindShip(TakeLook().picture);
     ASSERT_TRUE(start) << "no ship" << Evidence(lastLook.picture);
     ASSERT_TRUE(game.KeyDown(Key::RIGHT));
-    auto right =
-        WatchShipUntil([&](Ship s) { return start->x + RIGHT_MOVE - s.x; }, SCENE_DEADLINE);
+    auto right = WatchShipUntil([&](Ship s) { return start->x + RIGHT_MOVE - s.x; }, PATIENCE);
     ASSERT_TRUE(game.KeyUp(Key::RIGHT));
     if (!spoiled.empty()) return;
     ASSERT_TRUE(right) << "Right held: the ship did not move " << RIGHT_MOVE
@@ -410,7 +412,7 @@ void PlaySteps::TryMovingBothWays()
         << "Right held: not the moving-right frames" << Evidence(right->look.picture);
 
     ASSERT_TRUE(game.KeyDown(Key::LEFT));
-    auto leftEnd = WatchShipUntil([](Ship s) { return s.x - FIELD_LEFT; }, SCENE_DEADLINE);
+    auto leftEnd = WatchShipUntil([](Ship s) { return s.x - FIELD_LEFT; }, PATIENCE);
     std::optional<ShipLook> stayed;
     if (leftEnd) {
         std::this_thread::sleep_for(CLAMP_WATCH);
@@ -464,25 +466,37 @@ void PlaySteps::GetHit()
 {
     Look previous = TakeLook();
     gameOverClockAfter = gameStartedAfter;
-    auto over = Watch([&] { return TakeLook(); },
-                      [&](const Look& look) {
-                          if (ShowsGameOver(look.picture, backImage, gameOverColour))
-                              return Seen::WANTED;
-                          if (look.picture.rgb != previous.picture.rgb)
-                              gameOverClockAfter = previous.start;
-                          previous = look;
-                          auto ship = FindShip(look.picture);
-                          auto enemies = Enemies(look.picture, backImage);
-                          if (!ship || enemies.empty()) return Seen::NOTHING_NEW;
-                          int distance = enemypaths::MeetingPlace(enemies, ship->x) - ship->x;
-                          if (std::abs(distance) < GRID) return Seen::NOTHING_NEW;
-                          int steps = std::min(std::abs(distance), SHIP_STEPS_PER_SECOND);
-                          HoldKey(game, distance > 0 ? Key::RIGHT : Key::LEFT,
-                                  milliseconds{steps * 1000 / SHIP_STEPS_PER_SECOND});
-                          return HasFatalFailure() ? Seen::NEVER : Seen::NOTHING_NEW;
-                      },
-                      CHASE_DEADLINE);
-    if (HasFatalFailure()) return;
+    // A key is held until the ship has gone its steps, or stands at the field's end.
+    bool holding = false;
+    Key held = Key::LEFT;
+    int heldFrom = 0;
+    int heldSteps = 0;
+    auto steer = [&](const Look& look) {
+        if (ShowsGameOver(look.picture, backImage, gameOverColour)) return Seen::WANTED;
+        if (look.picture.rgb != previous.picture.rgb) gameOverClockAfter = previous.start;
+        previous = look;
+        auto ship = FindShip(look.picture);
+        if (!ship) return Seen::NOTHING_NEW;
+        if (holding) {
+            const bool atEnd = ship->x <= FIELD_LEFT || ship->x >= FIELD_RIGHT - SHIP_SIZE;
+            if (std::abs(ship->x - heldFrom) < heldSteps && !atEnd) return Seen::NOTHING_NEW;
+            holding = false;
+            if (!game.KeyUp(held)) return Seen::NEVER;
+        }
+        auto enemies = Enemies(look.picture, backImage);
+        if (enemies.empty()) return Seen::NOTHING_NEW;
+        int distance = enemypaths::MeetingPlace(enemies, ship->x) - ship->x;
+        if (std::abs(distance) < GRID) return Seen::NOTHING_NEW;
+        held = distance > 0 ? Key::RIGHT : Key::LEFT;
+        heldFrom = ship->x;
+        heldSteps = std::min(std::abs(distance), SHIP_STEPS_PER_SECOND);
+        holding = game.KeyDown(held);
+        return holding ? Seen::NOTHING_NEW : Seen::NEVER;
+    };
+    auto over = Watch([&] { return TakeLook(); }, steer, CHASE_DEADLINE);
+    if (holding) {
+        EXPECT_TRUE(game.KeyUp(held));
+    }
     ASSERT_TRUE(over) << "no enemy hit the ship within " << CHASE_DEADLINE.count() << " ms"
                       << Evidence(lastLook.picture);
     firstGameOver = *over;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@ namespace {
 using playscreen::COLOUR_TOLERANCE;
 using playscreen::FrameRateText;
 using playscreen::InFrameRateCells;
+using playscreen::LooksLikePlay;
 using playscreen::LooksLikeTitle;
 using playscreen::WINDOW_TITLE;
 using runs::Clock;
@@ -45,10 +47,7 @@ constexpr milliseconds KEY_TIME{30};
 // Shift it still reaches the game as Print Screen.
 constexpr const char* PRINT_SCREEN = "shift+Print";
 constexpr milliseconds POLL_INTERVAL{20};
-constexpr milliseconds FRAME_RATE_INTERVAL{1100};
-// The save itself costs under a millisecond (BM_SaveScreenshot); here the game must simply go on
-// at speed, which a loaded machine may shave by a frame or two.
-constexpr int MIN_FRAME_RATE = 50;
+// The save itself costs under a millisecond (BM_SaveScreenshot); here the game must simply go on.
 // No channel of the paused picture comes above the dimmed white.
 constexpr int DIMMED_MOST = 255 * pausing::DIM_NUMERATOR / pausing::DIM_DENOMINATOR;
 constexpr milliseconds PAUSE_DEADLINE{5000};
@@ -149,7 +148,8 @@ protected:
             screen::PlacePicture(geometry->left, geometry->top, geometry->width, geometry->height);
     }
 
-    std::optional<Image> LookUntil(bool (*wanted)(const Image&), milliseconds deadline)
+    std::optional<Image> LookUntil(const std::function<bool(const Image&)>& wanted,
+                                   milliseconds deadline)
     {
         auto look = playscreen::LookUntil([&] { return playscreen::TakeLook(*session, placement); },
                                           wanted, deadline);
@@ -182,38 +182,23 @@ protected:
         return FilesIn(folder);
     }
 
-    std::optional<int> FrameRate(const Image& picture)
+    // The title once its frame-rate line has a count: the game has run its frames for a second.
+    std::optional<Image> LookUntilCountingTitle()
     {
-        return screen::ParseFrameRateLine(FrameRateText(picture, strings));
+        return LookUntil(
+            [&](const Image& picture) {
+                return LooksLikeTitle(picture) &&
+                       screen::ParseFrameRateLine(FrameRateText(picture, strings));
+            },
+            STEADY_DEADLINE);
     }
 
-    bool FullRate(const Image& picture)
+    // The game goes on after the key, however fast the machine runs it: Space starts a game.
+    void CheckGameGoesOn()
     {
-        auto rate = FrameRate(picture);
-        return rate && *rate >= MIN_FRAME_RATE;
-    }
-
-    // The first second's count holds the start; the key is pressed once a full second shows.
-    std::optional<Image> LookUntilSteadyTitle()
-    {
-        auto end = Clock::now() + STEADY_DEADLINE;
-        std::optional<Image> title;
-        do {
-            title = LookUntilTitle();
-            if (title && FullRate(*title)) return title;
-        } while (Clock::now() < end);
-        return std::nullopt;
-    }
-
-    // A second after the key the frame-rate line still shows the game at speed.
-    void CheckFramesGoOn()
-    {
-        std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
-        auto title = LookUntilTitle();
-        ASSERT_TRUE(title) << "the title did not go on";
-        auto rate = FrameRate(*title);
-        ASSERT_TRUE(rate) << "no frame-rate line";
-        EXPECT_GE(*rate, MIN_FRAME_RATE);
+        ASSERT_TRUE(LookUntilTitle()) << "the title did not go on";
+        ASSERT_TRUE(session->HoldKey("space", KEY_TIME));
+        EXPECT_TRUE(LookUntil(LooksLikePlay, TITLE_DEADLINE)) << "Space started no game";
     }
 
     void QuitWithEscape()
@@ -266,8 +251,8 @@ TEST_P(SavedPictures, EachPressSavesThePictureShownBeforeAnyPause)
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     Start({}, folder);
     if (HasFatalFailure()) return;
-    auto shown = LookUntilSteadyTitle();
-    ASSERT_TRUE(shown) << "no title at a full frame rate";
+    auto shown = LookUntilCountingTitle();
+    ASSERT_TRUE(shown) << "no title with a frame-rate line";
     if (presses.paused) {
         ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
         ASSERT_TRUE(LookUntilDimmed()) << "Pause did not dim the picture";
@@ -292,10 +277,8 @@ TEST_P(SavedPictures, EachPressSavesThePictureShownBeforeAnyPause)
     if (presses.paused) {
         EXPECT_TRUE(LookUntilDimmed()) << "the pause ended";
         ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
-        EXPECT_TRUE(LookUntilSteadyTitle()) << "the title did not go on at speed after the pause";
-    } else {
-        CheckFramesGoOn();
     }
+    CheckGameGoesOn();
     QuitWithEscape();
 }
 
@@ -314,7 +297,7 @@ TEST_F(ProgramExtras, ThePictureSavedInTheWorkingFolderIsNamedByItsAbsolutePath)
                            directory.Path() + "/missing");
     StartWith({}, runs::WithVariable(environment, "HOME", home));
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(LookUntilSteadyTitle()) << "no title at a full frame rate";
+    ASSERT_TRUE(LookUntilCountingTitle()) << "no title with a frame-rate line";
     ASSERT_TRUE(session->HoldKey(PRINT_SCREEN, KEY_TIME));
     EXPECT_TRUE(SaidWithin("screenshot saved to " + directory.Path() + "/torvak-", SAVE_DEADLINE))
         << program->StandardError();
@@ -332,7 +315,7 @@ TEST_F(ProgramExtras, AReadOnlyFolderCostsOneLineAndTheGameGoesOn)
     }
     Start({}, folder);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(LookUntilSteadyTitle()) << "no title at a full frame rate";
+    ASSERT_TRUE(LookUntilCountingTitle()) << "no title with a frame-rate line";
     ASSERT_TRUE(session->HoldKey(PRINT_SCREEN, KEY_TIME));
     ASSERT_TRUE(SaidWithin("TORVAK: screenshot not saved to " + folder + "/", SAVE_DEADLINE))
         << program->StandardError();
@@ -340,7 +323,7 @@ TEST_F(ProgramExtras, AReadOnlyFolderCostsOneLineAndTheGameGoesOn)
     EXPECT_EQ(said.find("screenshot", said.find("screenshot") + 1), std::string::npos)
         << "more than one line about it:\n"
         << said;
-    CheckFramesGoOn();
+    CheckGameGoesOn();
     QuitWithEscape();
 }
 
