@@ -36,7 +36,7 @@ struct Line {
     // The host's screen takes red in the low byte of a pixel (the canvas), not blue.
     bool redFirst = false;
     bool showing = false;
-    screenshot::Report report;
+    screenshot::Report report = {};
     std::uint32_t since = 0;
     // On the screen since it was set, at `place` (the view's pixels).
     bool drawn = false;
