@@ -29,7 +29,7 @@ constexpr int GREEN_SHIFT = 8;
 constexpr int BLUE_SHIFT = 0;
 constexpr std::uint32_t CHANNEL = 0xFFu;
 
-// The sheet's indices, top row first, and each index as a pixel; see-through pixels are null.
+// The sheet's indices, top row first, and each index as a pixel; the key colour's has none.
 struct Sheet {
     int width = 0;
     int height = 0;
@@ -49,8 +49,11 @@ std::optional<Sheet> ReadSheet()
             continue;
         }
         Bitmap bitmap;
+        constexpr int GLYPHS = LAST_GLYPH - FIRST_GLYPH + 1;
+        constexpr int FONT_ROWS = std::max(SAVED_FONT_ROW, FAILED_FONT_ROW) + 1;
         if (!platform::ReadPackedBitmap(
-                resource.begin, static_cast<std::size_t>(resource.end - resource.begin), bitmap)) {
+                resource.begin, static_cast<std::size_t>(resource.end - resource.begin), bitmap) ||
+            bitmap.width < GLYPHS * GLYPH_WIDTH || bitmap.height < FONT_ROWS * GLYPH_HEIGHT) {
             return std::nullopt;
         }
         Sheet sheet{bitmap.width, bitmap.height, std::move(bitmap.pixels), {}};
@@ -178,7 +181,7 @@ void Paint(Line& line, const platform::PictureView& view, std::uint32_t* dest, i
     const std::string text = TextFor(line.report, ViewWidth(view), scale);
     line.place = PlaceOf(view, static_cast<int>(text.size()));
     const int fontRow = line.report.saved.empty() ? FAILED_FONT_ROW : SAVED_FONT_ROW;
-    if (!sheet || !Fits(view, line.place) || (fontRow + 1) * GLYPH_HEIGHT > sheet->height) {
+    if (!sheet || !Fits(view, line.place)) {
         line.place = {};
         return;
     }
