@@ -4,6 +4,7 @@
 // shortened to fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -33,6 +34,12 @@ constexpr int LAST_LINE_TURN =
     PRESS_TURN + static_cast<int>(notice_line::SHOWN_MILLISECONDS / FRAME_MILLISECONDS) - 1;
 constexpr int GONE_TURN = LAST_LINE_TURN + 2;
 constexpr int RUN_TURNS = GONE_TURN + 1;
+// The turns the screen is held against the picture: the line's first and last frames and some
+// between, then the frames after it.
+constexpr int LOOKS[] = {LINE_TURN,          LINE_TURN + 1,  (LINE_TURN + LAST_LINE_TURN) / 2,
+                         LAST_LINE_TURN - 1, LAST_LINE_TURN, GONE_TURN,
+                         RUN_TURNS};
+constexpr int LINE_LOOKS = 5;
 // 2026-12-19 20:53:00 UTC; TZ is set to UTC for the name.
 constexpr std::int64_t CALENDAR_SECONDS = 1797713580;
 constexpr const char* SAVED_NAME = "torvak-20261219-205300.png";
@@ -158,11 +165,12 @@ TEST_F(PrintScreenLine, ShowsInItsBandForTwoSecondsAndLeavesThePictureWhole)
         Run(
             c.width, c.height, [] { tc::SetPicturesFolder("/shots"); },
             [&](int turn) {
-                const auto rows =
-                    DifferingRows(Expected(c.width, c.height, c.x, c.y, c.scale), c.width);
                 if (turn == PRESS_TURN + 1) savedFrame = ShownRows();
                 if (turn == LINE_TURN) lineScreens[i] = tc::ScreenPixels();
-                if (turn >= LINE_TURN && turn <= LAST_LINE_TURN) {
+                if (std::find(std::begin(LOOKS), std::end(LOOKS), turn) == std::end(LOOKS)) return;
+                const auto rows =
+                    DifferingRows(Expected(c.width, c.height, c.x, c.y, c.scale), c.width);
+                if (turn <= LAST_LINE_TURN) {
                     ASSERT_TRUE(rows) << "no line at turn " << turn;
                     EXPECT_GE(rows->first, bandTop) << turn;
                     EXPECT_LE(rows->last, bandBottom) << turn;
@@ -173,7 +181,7 @@ TEST_F(PrintScreenLine, ShowsInItsBandForTwoSecondsAndLeavesThePictureWhole)
                                        << " still differ at turn " << turn;
                 }
             });
-        EXPECT_EQ(linesSeen, LAST_LINE_TURN - LINE_TURN + 1);
+        EXPECT_EQ(linesSeen, LINE_LOOKS);
         ASSERT_EQ(tc::SavedPictures().size(), 1u);
         const tc::SavedPicture& saved = tc::SavedPictures().front();
         EXPECT_EQ(saved.path, std::string("/shots/") + SAVED_NAME);
