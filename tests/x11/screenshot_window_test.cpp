@@ -1,6 +1,7 @@
 // The built program's own extras in a real X server: --window starts in a 640x480 window, and
 // Print Screen saves the shown picture as a PNG (while paused at once, the picture before the
-// pause), named in a line by its absolute path, or says in one line why it could not.
+// pause), named in a line by its absolute path, or says in one line why it could not; the same
+// words stand over the picture for about two seconds, never in the PNG.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/notice_line.h"
 #include "platform/host/pausing.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
@@ -50,8 +52,14 @@ constexpr milliseconds POLL_INTERVAL{20};
 // The save itself costs under a millisecond (BM_SaveScreenshot); here the game must simply go on.
 // No channel of the paused picture comes above the dimmed white.
 constexpr int DIMMED_MOST = 255 * pausing::DIM_NUMERATOR / pausing::DIM_DENOMINATOR;
-constexpr milliseconds PAUSE_DEADLINE{5000};
 constexpr int PRESSES_WHILE_PAUSED = 2;
+// Where the on-screen line's text starts, and how long until it must have gone (its two seconds
+// and a loaded machine's slack).
+constexpr int LINE_LEFT = notice_line::LEFT + notice_line::PADDING_X;
+constexpr int LINE_TOP = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
+                         notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
+constexpr milliseconds LINE_DEADLINE{3000};
+constexpr milliseconds LINE_GONE_DEADLINE{notice_line::SHOWN_MILLISECONDS + 3000};
 
 bool IsDimmed(const Image& picture)
 {
@@ -91,6 +99,13 @@ std::optional<Image> ReadIndexedPng(const std::string& path)
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return image;
+}
+
+std::string Capitals(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)
@@ -170,7 +185,33 @@ protected:
         return true;
     }
 
-    std::optional<Image> LookUntilDimmed() { return LookUntil(IsDimmed, PAUSE_DEADLINE); }
+    std::string LineOn(const Image& picture, const std::string& expected, int fontRow)
+    {
+        return screen::DecodeBitmapText(picture, strings, LINE_LEFT, LINE_TOP, fontRow,
+                                        static_cast<int>(expected.size()));
+    }
+
+    // Until the line over the picture reads `expected` (in the font's capitals).
+    bool LineShownWithin(const std::string& expected, int fontRow)
+    {
+        return LookUntil(
+                   [&](const Image& picture) {
+                       return LineOn(picture, expected, fontRow) == expected;
+                   },
+                   LINE_DEADLINE)
+            .has_value();
+    }
+
+    // Until the whole picture, but the frame-rate line, is `picture` again: the line went.
+    bool LineGoneWithin(const Image& picture)
+    {
+        return LookUntil([&](const Image& shown) { return PixelsUnlike(picture, shown) == 0; },
+                         LINE_GONE_DEADLINE)
+            .has_value();
+    }
+
+    // The dimmed picture alone, once any line over it has gone.
+    std::optional<Image> LookUntilDimmed() { return LookUntil(IsDimmed, LINE_GONE_DEADLINE); }
 
     // Waits until the folder holds `count` files.
     std::vector<std::string> FilesWithin(const std::string& folder, std::size_t count,
@@ -263,6 +304,11 @@ TEST_P(SavedPictures, EachPressSavesThePictureShownBeforeAnyPause)
         ASSERT_EQ(files.size(), static_cast<std::size_t>(press))
             << "press " << press << "; standard error:\n"
             << program->StandardError();
+        const std::string line =
+            presses.paused ? Capitals("screenshot saved to ")
+                           : notice_line::TextFor({files.back(), "", ""}, screen::PICTURE_WIDTH, 1);
+        EXPECT_TRUE(LineShownWithin(line, notice_line::SAVED_FONT_ROW))
+            << "no line on the screen after press " << press;
     }
     for (const std::string& file : FilesIn(folder)) {
         EXPECT_TRUE(SaidWithin("screenshot saved to " + file, SAVE_DEADLINE))
@@ -277,6 +323,9 @@ TEST_P(SavedPictures, EachPressSavesThePictureShownBeforeAnyPause)
     if (presses.paused) {
         EXPECT_TRUE(LookUntilDimmed()) << "the pause ended";
         ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
+    } else {
+        EXPECT_TRUE(LineGoneWithin(*shown))
+            << "the line stayed, or the picture under it did not come back";
     }
     CheckGameGoesOn();
     QuitWithEscape();
@@ -323,6 +372,8 @@ TEST_F(ProgramExtras, AReadOnlyFolderCostsOneLineAndTheGameGoesOn)
     EXPECT_EQ(said.find("screenshot", said.find("screenshot") + 1), std::string::npos)
         << "more than one line about it:\n"
         << said;
+    EXPECT_TRUE(LineShownWithin(Capitals("screenshot not saved to "), notice_line::FAILED_FONT_ROW))
+        << "no line on the screen in the failure's colour";
     CheckGameGoesOn();
     QuitWithEscape();
 }
