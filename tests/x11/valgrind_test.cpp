@@ -19,9 +19,9 @@ constexpr int VALGRIND_FOUND_ERRORS = 99;
 constexpr screen::Rgb STRIP_COLOUR{121, 134, 150};
 constexpr int STRIP_X = 40;
 constexpr int STRIP_Y = 300;
-// Everything runs many times slower under valgrind.
+// Everything runs many times slower under valgrind, the more so on a loaded machine.
 constexpr milliseconds WINDOW_DEADLINE{60000};
-constexpr milliseconds PLAY_DEADLINE{20000};
+constexpr milliseconds PLAY_DEADLINE{60000};
 constexpr milliseconds EXIT_DEADLINE{60000};
 constexpr milliseconds TITLE_TIME{2000};
 constexpr milliseconds PLAY_TIME{4000};
