@@ -1,7 +1,7 @@
 """The browser driver's Firefox side: Debian's Firefox ESR headless, driven through WebDriver BiDi
 over a WebSocket client of our own, answering the driver's commands as the Chromium side does.
-What BiDi has no means for (the processor figures, the screencast, touch screens, other layouts'
-letters and Print Screen, scripts off, downloads) answers an error."""
+What BiDi has no means for here (the processor figures, the screencast, touch screens, scripts
+off, a key's letter apart from its place, Print Screen and so its downloads) answers an error."""
 import base64
 import json
 import os
