@@ -17,8 +17,8 @@
 namespace browser {
 
 // The browser the driver runs, as TORVAK_BROWSER names it: "chromium" (also when unset) or
-// "firefox", whose driver answers an error to what WebDriver BiDi cannot do (touch screens,
-// screencasts, processor figures, scripts off). The sessions and their tests' messages ask.
+// "firefox", whose driver answers an error to what WebDriver BiDi cannot do there (touch screens,
+// screencasts, processor figures, scripts off, Print Screen). Sessions and tests' messages ask.
 std::string EngineName();
 
 // A top-down 24-bit picture from a PNG file; nullopt when the file is no PNG.
@@ -26,8 +26,8 @@ std::optional<screen::Image> ReadPng(const std::string& path);
 
 class Session {
 public:
-    // Starts the driver on `folder` with EngineName()'s viewport width x height, and opens
-    // `page` (a file of the folder). Started() says whether the browser answered.
+    // Starts the driver and EngineName()'s browser on `folder` with a viewport width x height, and
+    // opens `page` (a file of the folder). Started() says whether the browser answered.
     Session(const std::string& folder, const std::string& page, int width, int height);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
