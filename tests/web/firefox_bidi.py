@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import time
 
+from browser_driver import Escaped
+
 FIREFOX = '/usr/bin/firefox-esr'
 START_DEADLINE = 60
 ANSWER_DEADLINE = 60
@@ -138,7 +140,6 @@ class Browser:
     def __init__(self, width, height):
         # The profile and the home Firefox sees live in the test's build folder, not the user's.
         self.profile = tempfile.mkdtemp(prefix='torvak-firefox-', dir=os.getcwd())
-        self.width, self.height = width, height
         home = os.path.join(self.profile, 'home')
         os.mkdir(home)
         with open(os.path.join(self.profile, 'user.js'), 'w') as file:
@@ -157,10 +158,8 @@ class Browser:
         self.socket = None
         self.next_id = 0
         self.replies = {}
-        self.events = []
         self.console = []
         self.alerts = []
-        self.prompts = 0
 
     def Port(self):
         end = time.monotonic() + START_DEADLINE
@@ -207,8 +206,6 @@ class Browser:
             self.alerts.append(params.get('message', ''))
             self.Post('browsingContext.handleUserPrompt',
                       {'context': params['context'], 'accept': True})
-        else:
-            self.events.append(event)
 
     def Attach(self):
         self.socket = WebSocket('127.0.0.1', self.Port(), '/session')
@@ -236,10 +233,6 @@ class Browser:
         if self.socket:
             self.socket.Close()
         shutil.rmtree(self.profile, ignore_errors=True)
-
-
-def Escaped(text):
-    return text.replace('\\', '\\\\').replace('\n', '\\n')
 
 
 def Key(code):
