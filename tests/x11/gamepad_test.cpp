@@ -58,7 +58,7 @@ constexpr int MOST_GAMES = 8;
 // Holds and waits are counted in the game's own frames, however fast the machine runs it: a
 // moving ship goes a pixel a frame, well past MIN_STICK_MOVE; a still one stays within
 // STILL_TOLERANCE while a moving one would have left it; a change of input is seen by then.
-constexpr int MOVE_FRAMES = 24;
+constexpr int MOVE_FRAMES = 32;
 constexpr int STILL_FRAMES = 12;
 constexpr int SETTLE_FRAMES = 2;
 
@@ -300,6 +300,8 @@ protected:
         hold();
         const int moved = Travel(before, frames);
         release();
+        // The next check's ship starts still.
+        Settle();
         return moved;
     }
 
