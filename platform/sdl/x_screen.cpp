@@ -1,0 +1,64 @@
+// What SDL 2 does not follow on X: the screen's size after it changes (SDL keeps the size it read
+// at start), watched on the root window, and the size of a full-screen window given by the host.
+#include <SDL_syswm.h>
+
+#include "platform/sdl/sdl_host.h"
+
+namespace {
+// The X connection and windows, when the window came by X; null otherwise.
+Display* display = nullptr;
+Window root = 0;
+Window window = 0;
+// The root window's size as last seen.
+int rootWidth = 0;
+int rootHeight = 0;
+}  // namespace
+
+namespace sdl_host {
+void WatchScreen(SDL_Window* sdlWindow)
+{
+    display = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, root, &attributes) == 0) {
+        display = nullptr;
+        return;
+    }
+    rootWidth = attributes.width;
+    rootHeight = attributes.height;
+    // SDL's own selection on the root is kept: the mask is this client's alone.
+    XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+std::optional<ScreenSize> ScreenResized(const SDL_Event& event)
+{
+    if (display == nullptr || event.type != SDL_SYSWMEVENT ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != ConfigureNotify || x.xconfigure.window != root ||
+        (x.xconfigure.width == rootWidth && x.xconfigure.height == rootHeight)) {
+        return std::nullopt;
+    }
+    rootWidth = x.xconfigure.width;
+    rootHeight = x.xconfigure.height;
+    return ScreenSize{rootWidth, rootHeight};
+}
+
+void CoverOnX(const ScreenSize& size)
+{
+    if (display != nullptr) {
+        XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(size.width),
+                          static_cast<unsigned>(size.height));
+    }
+}
+}  // namespace sdl_host
