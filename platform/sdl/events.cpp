@@ -167,7 +167,9 @@ bool IsKeyDown(int virtualKey)
     if (sdl_host::Window() == nullptr || pausing::IsPauseKey(virtualKey)) {
         return false;
     }
-    SDL_PumpEvents();
+    // The states as the last look at the events left them: the game looks at its messages just
+    // before each frame, and a look at the X connection for each key asked, several a frame, cost
+    // more than drawing what the frame changed.
     int scancodeCount = 0;
     const Uint8* state = SDL_GetKeyboardState(&scancodeCount);
     return keys::AnyUsageHeld(virtualKey, {state, static_cast<std::size_t>(scancodeCount)}) ||
