@@ -15,7 +15,8 @@ SDL_Window* Window();
 void ToggleFullScreen();
 // The picture, after each frame shown: full screen once the first frame is up, if it is wanted.
 void EnterPendingFullScreen();
-// The events: whether the window is full screen, or is to be once its first frame shows.
+// The events and the window: whether the window is full screen now (not only to be, once its
+// first frame shows).
 bool IsFullScreen();
 
 // A screen's size in pixels.

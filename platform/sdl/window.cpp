@@ -39,6 +39,11 @@ void ReadScreenBounds()
     }
 }
 
+bool WantsFullScreen()
+{
+    return fullScreenPending || sdl_host::IsFullScreen();
+}
+
 // Without a window manager SDL's desktop full screen only marks the window; its size and place
 // are ours to give.
 void CoverDesktop()
@@ -179,12 +184,12 @@ SDL_Window* Window()
 
 bool IsFullScreen()
 {
-    return fullScreenPending || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void ToggleFullScreen()
 {
-    if (IsFullScreen()) {
+    if (WantsFullScreen()) {
         fullScreenPending = false;
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowBordered(window, SDL_TRUE);
@@ -205,7 +210,7 @@ void FollowScreen(const ScreenSize& size)
         return;
     }
     screenBounds = {0, 0, size.width, size.height};
-    if (IsFullScreen()) {
+    if (WantsFullScreen()) {
         CoverOnX(size);
     }
 }
@@ -271,7 +276,7 @@ void ShowWindow()
         return;
     }
     SDL_ShowWindow(window);
-    if (sdl_host::IsFullScreen()) {
+    if (WantsFullScreen()) {
         CoverDesktop();
     }
     SDL_RaiseWindow(window);

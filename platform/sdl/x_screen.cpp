@@ -9,9 +9,6 @@ namespace {
 Display* display = nullptr;
 Window root = 0;
 Window window = 0;
-// The root window's size as last seen.
-int rootWidth = 0;
-int rootHeight = 0;
 }  // namespace
 
 namespace sdl_host {
@@ -31,8 +28,6 @@ void WatchScreen(SDL_Window* sdlWindow)
         display = nullptr;
         return;
     }
-    rootWidth = attributes.width;
-    rootHeight = attributes.height;
     // SDL's own selection on the root is kept: the mask is this client's alone.
     XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -45,13 +40,11 @@ std::optional<ScreenSize> ScreenResized(const SDL_Event& event)
         return std::nullopt;
     }
     const XEvent& x = event.syswm.msg->msg.x11.event;
-    if (x.type != ConfigureNotify || x.xconfigure.window != root ||
-        (x.xconfigure.width == rootWidth && x.xconfigure.height == rootHeight)) {
+    // The root window is never moved: its configure events are its changes of size.
+    if (x.type != ConfigureNotify || x.xconfigure.window != root) {
         return std::nullopt;
     }
-    rootWidth = x.xconfigure.width;
-    rootHeight = x.xconfigure.height;
-    return ScreenSize{rootWidth, rootHeight};
+    return ScreenSize{x.xconfigure.width, x.xconfigure.height};
 }
 
 void CoverOnX(const ScreenSize& size)

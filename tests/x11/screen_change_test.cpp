@@ -48,7 +48,7 @@ struct Size {
 };
 
 // The screen sizes xrandr switches between; Xvfb's screen never grows past the size it started at.
-constexpr Size SMALLER_SIZES[] = {{1024, 768}, {800, 600}, {320, 240}};
+constexpr Size SMALLER_SIZES[] = {{1024, 768}, {800, 600}, {320, 240}, {560, 240}, {320, 400}};
 
 std::string ModeName(Size size)
 {
@@ -129,10 +129,13 @@ std::string StartChangingScreen()
 }
 
 std::vector<MSG> received;
+// As the game: no frames while it was told it is minimised.
+bool minimised = false;
 
 LRESULT RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     received.push_back(MSG{window, message, wParam, lParam});
+    if (message == WM_ACTIVATE) minimised = HIWORD(wParam) != 0;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -212,6 +215,17 @@ std::string WrongPlace(const screen::Image& shot, Size size, Place place, bool d
     return "";
 }
 
+// The 640x480 window, or on a smaller screen the largest of its shape that fits there.
+Size FittedWindow(Size screenSize)
+{
+    if (screenSize.width >= WINDOWED_WIDTH && screenSize.height >= WINDOWED_HEIGHT) {
+        return {WINDOWED_WIDTH, WINDOWED_HEIGHT};
+    }
+    const int byWidth = screenSize.width * WINDOWED_HEIGHT / WINDOWED_WIDTH;
+    if (byWidth <= screenSize.height) return {screenSize.width, byWidth};
+    return {screenSize.height * WINDOWED_WIDTH / WINDOWED_HEIGHT, screenSize.height};
+}
+
 class ScreenChange : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -260,6 +274,10 @@ protected:
             }
             if (done()) return true;
             if (runs::Clock::now() >= end) return false;
+            if (minimised) {
+                std::this_thread::sleep_for(PUMP_INTERVAL);
+                continue;
+            }
             host::PresentPicture(pattern.data(), screen::PICTURE_WIDTH, screen::PICTURE_HEIGHT,
                                  screen::PICTURE_WIDTH, palette.data());
             std::this_thread::sleep_for(PUMP_INTERVAL);
@@ -348,14 +366,14 @@ TEST_F(ScreenChange, FullScreenTakesEachNewSizeAndLaysThePictureOutAgain)
 // where the screen is smaller than the window; Alt+Enter again covers the new size.
 TEST_F(ScreenChange, AWindowOpensInsideTheScreenAsItIsNow)
 {
-    const Size cases[] = {{800, 600}, {320, 240}};
+    // Larger than the window, and smaller in the window's shape, wider and taller.
+    const Size cases[] = {{800, 600}, {320, 240}, {560, 240}, {320, 400}};
     for (Size size : cases) {
         SCOPED_TRACE(ModeName(size));
         ASSERT_TRUE(SetScreenSize(display, size));
         ASSERT_TRUE(Covers(size));
         ASSERT_TRUE(Xdotool("key alt+Return"));
-        const Size expected = {std::min(WINDOWED_WIDTH, size.width),
-                               std::min(WINDOWED_HEIGHT, size.height)};
+        const Size expected = FittedWindow(size);
         // A window manager puts its frame around the window, which may then reach past the
         // screen's edge: only the window's size and its corner are the game's.
         const bool framed = session->HasWindowManager();
@@ -385,13 +403,14 @@ TEST_F(ScreenChange, LosingTheFocusInFullScreenPausesWithOrWithoutAWindowManager
     const std::optional<std::string> otherWindow =
         session->FindWindow("other", WINDOW_DEADLINE, other);
     ASSERT_TRUE(otherWindow.has_value()) << "xmessage did not show";
+    // The first frame shown is what takes the window full screen.
+    const Size first = {FIRST_WIDTH, FIRST_HEIGHT};
+    ASSERT_EQ(ShownAt(first, FullScreenPlace(first)), "");
     received.clear();
     session->Focus(*otherWindow);
     EXPECT_TRUE(PumpUntil([] { return Received(Minimised); })) << "the game was not paused";
     if (!session->HasWindowManager()) {
-        EXPECT_EQ(ShownAt({FIRST_WIDTH, FIRST_HEIGHT}, FullScreenPlace({FIRST_WIDTH, FIRST_HEIGHT}),
-                          true),
-                  "");
+        EXPECT_EQ(ShownAt(first, FullScreenPlace(first), true), "");
     }
 
     received.clear();
