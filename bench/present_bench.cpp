@@ -1,7 +1,7 @@
-// The CPU cost of showing one frame (whole, or a play frame of which one sprite moved), beside a
-// plain copy of its bytes and SDL's own 8-to-32 blit, each row converter alone on the same frame,
-// and the cost of shrinking it into a window smaller than the picture, beside SDL's own linear
-// stretch.
+// The CPU cost of showing one frame, beside a plain copy of its bytes and SDL's own 8-to-32 blit,
+// each row converter alone on the same frame, the cost of shrinking it into a window smaller
+// than the picture, beside SDL's own linear stretch, and a frame of a few changed rows drawn with
+// and without Print Screen's line.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/picture_reference.h"
+#include "platform/host/notice_line.h"
 #include "platform/host/picture.h"
 #include "platform/host/picture_rows.h"
 
@@ -25,14 +26,6 @@ constexpr std::uint32_t OPAQUE = 0xFF000000u;
 constexpr int RUN_LENGTH = 37;
 constexpr unsigned NOISE_MULTIPLIER = 2654435761u;
 constexpr int NOISE_SHIFT = 24;
-// The picture doubled on a 1280x1024 screen, and a sprite that moves across it.
-constexpr int DOUBLED_WIDTH = PICTURE_WIDTH * 2;
-constexpr int DOUBLED_HEIGHT = PICTURE_HEIGHT * 2;
-constexpr int DOUBLED_PITCH = DOUBLED_WIDTH * sizeof(std::uint32_t);
-constexpr int SPRITE_SIZE = 32;
-constexpr int SPRITE_TOP = 200;
-constexpr int SPRITE_STEP = 8;
-constexpr BYTE SPRITE_INDEX = 7;
 // The picture's place in a 600x400 window.
 constexpr int SHRUNK_WIDTH = 533;
 constexpr int SHRUNK_HEIGHT = 400;
@@ -151,35 +144,6 @@ void BM_SdlBlit8To32(benchmark::State& state)
 }
 BENCHMARK(BM_SdlBlit8To32);
 
-// A play frame at the doubled full screen: one sprite moved, the rest as before, so nearly every
-// row is found unchanged and only the sprite's old and new places are drawn.
-void BM_DrawPlayFrameDoubled(benchmark::State& state)
-{
-    const std::vector<BYTE> background = MixedPicture();
-    std::vector<BYTE> picture = background;
-    const std::vector<PALETTEENTRY> palette = RampPalette();
-    std::vector<std::uint32_t> dest(DOUBLED_WIDTH * DOUBLED_HEIGHT);
-    platform::PictureView view;
-    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, DOUBLED_WIDTH, DOUBLED_HEIGHT);
-    const platform::Picture frame = {picture.data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH};
-    platform::DrawPicture(view, frame, palette.data(), dest.data(), DOUBLED_PITCH);
-    int left = 0;
-    for (auto _ : state) {
-        for (int y = SPRITE_TOP; y < SPRITE_TOP + SPRITE_SIZE; ++y) {
-            BYTE* row = picture.data() + y * PICTURE_WIDTH;
-            std::memcpy(row + left, background.data() + y * PICTURE_WIDTH + left, SPRITE_SIZE);
-        }
-        left = (left + SPRITE_STEP) % (PICTURE_WIDTH - SPRITE_SIZE);
-        for (int y = SPRITE_TOP; y < SPRITE_TOP + SPRITE_SIZE; ++y) {
-            std::memset(picture.data() + y * PICTURE_WIDTH + left, SPRITE_INDEX, SPRITE_SIZE);
-        }
-        platform::DrawPicture(view, frame, palette.data(), dest.data(), DOUBLED_PITCH);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_DrawPlayFrameDoubled);
-
 // A whole frame, as after a new palette: nothing of the last one is reused.
 void BM_ShrinkFrame(benchmark::State& state)
 {
@@ -223,4 +187,45 @@ void BM_SdlShrinkLinear(benchmark::State& state)
     SDL_FreeSurface(converted);
 }
 BENCHMARK(BM_SdlShrinkLinear);
+
+// What the hosts draw each frame: DrawPicture alone, DrawPictureAndLine with no line (the cost of
+// every frame), and with a line showing. The frames alternate between two pictures a band of rows
+// apart, as sprites moving over a still background.
+enum class LineDrawing { Plain, NoLine, Line };
+constexpr int CHANGED_TOP = 200;
+constexpr int CHANGED_ROWS = 32;
+
+void BM_DrawChangedFrame(benchmark::State& state, LineDrawing drawing)
+{
+    const std::vector<BYTE> first = MixedPicture();
+    std::vector<BYTE> second = first;
+    for (int i = CHANGED_TOP * PICTURE_WIDTH; i < (CHANGED_TOP + CHANGED_ROWS) * PICTURE_WIDTH; ++i)
+        second[i] = static_cast<BYTE>(second[i] + 1);
+    const std::vector<PALETTEENTRY> palette = RampPalette();
+    std::vector<std::uint32_t> dest(PIXEL_COUNT);
+    platform::PictureView view;
+    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH, PICTURE_HEIGHT);
+    notice_line::Line line;
+    // The clock stands still, so the line never runs out.
+    constexpr std::uint32_t NOW = 0;
+    if (drawing == LineDrawing::Line)
+        notice_line::ShowReport(line, {"/home/player/Pictures/torvak-20261219-205300.png", "", ""},
+                                NOW);
+    bool odd = false;
+    for (auto _ : state) {
+        const platform::Picture picture = {odd ? second.data() : first.data(), PICTURE_WIDTH,
+                                           PICTURE_HEIGHT, PICTURE_WIDTH};
+        if (drawing == LineDrawing::Plain)
+            platform::DrawPicture(view, picture, palette.data(), dest.data(), DEST_PITCH);
+        else
+            notice_line::DrawPictureAndLine(view, line, picture, palette.data(), dest.data(),
+                                            DEST_PITCH, NOW);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+        odd = !odd;
+    }
+}
+BENCHMARK_CAPTURE(BM_DrawChangedFrame, plain, LineDrawing::Plain);
+BENCHMARK_CAPTURE(BM_DrawChangedFrame, no_line, LineDrawing::NoLine);
+BENCHMARK_CAPTURE(BM_DrawChangedFrame, line, LineDrawing::Line);
 }  // namespace
