@@ -129,6 +129,10 @@ void ShowCanvas(const std::vector<Rect>& changed)
         Copy(dc, Union(changed));
     }
     ReleaseDC(window, dc);
+    // Wine puts a window's drawing on the X screen when the thread next looks for messages, which
+    // the game does only after the frame's wait: a look that waits for nothing puts it there now
+    // (10 ms sooner from a key to the screen). On Windows it is a look and no more.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 void PaintWhole(HDC dc)
