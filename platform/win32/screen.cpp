@@ -11,7 +11,7 @@ constexpr int BYTES_PER_PIXEL = 4;
 constexpr int BITS_PER_PIXEL = 32;
 // An exclusive-mode program that gave the display back may leave its last picture on the screen
 // after its window went, over a part of ours that the system then never has repainted (seen under
-// Wine, about one time in five): for this long every picture is painted whole.
+// Wine, about one time in four): for this long every picture is painted whole.
 constexpr std::int64_t REPAINT_MILLISECONDS = 1000;
 constexpr std::int64_t MILLISECONDS_PER_SECOND = 1000;
 
