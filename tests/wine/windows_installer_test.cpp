@@ -348,8 +348,8 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
 }
 
 // A game left running while TORVAK is installed again, and another while it is uninstalled: each
-// is closed first (a silent run does not ask), so the installed programs are the new ones and the
-// uninstall leaves nothing behind.
+// is closed first (a silent run does not ask), the install ends well with the built programs in
+// place, and the uninstall leaves nothing behind.
 TEST_F(WindowsInstaller, ClosesARunningGameBeforeReplacingOrRemovingIt)
 {
     Install();
