@@ -9,6 +9,11 @@
 namespace {
 constexpr int BYTES_PER_PIXEL = 4;
 constexpr int BITS_PER_PIXEL = 32;
+// An exclusive-mode program that gave the display back may leave its last picture on the screen
+// after its window went, over a part of ours that the system then never has repainted (seen under
+// Wine, about one time in four): for this long every picture is painted whole.
+constexpr std::int64_t REPAINT_MILLISECONDS = 1000;
+constexpr std::int64_t MILLISECONDS_PER_SECOND = 1000;
 
 struct Canvas {
     HDC dc = nullptr;
@@ -20,6 +25,8 @@ struct Canvas {
     bool paintWhole = true;
 };
 Canvas canvas;
+// Until this tick of the performance counter every picture is painted whole.
+std::int64_t repaintUntil = 0;
 
 void FillBorders(HDC dc)
 {
@@ -116,12 +123,16 @@ void ShowCanvas(const std::vector<Rect>& changed)
     // The conversion wrote the pixels behind GDI's back.
     GdiFlush();
     HDC dc = GetDC(window);
-    if (canvas.paintWhole) {
+    if (canvas.paintWhole || Ticks() < repaintUntil) {
         PaintWhole(dc);
     } else if (!changed.empty()) {
         Copy(dc, Union(changed));
     }
     ReleaseDC(window, dc);
+    // Wine puts a window's drawing on the X screen when the thread next looks for messages, which
+    // the game does only after the frame's wait: a look that waits for nothing puts it there now
+    // (10 ms sooner from a key to the screen). On Windows it is a look and no more.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 void PaintWhole(HDC dc)
@@ -135,6 +146,12 @@ void PaintWhole(HDC dc)
     FillBorders(dc);
     Copy(dc, {0, 0, canvas.place.width, canvas.place.height});
     canvas.paintWhole = false;
+}
+
+void RepaintAWhile()
+{
+    repaintUntil = Ticks() + TicksPerSecond() * REPAINT_MILLISECONDS / MILLISECONDS_PER_SECOND;
+    InvalidateRect(Window(), nullptr, FALSE);
 }
 
 void FreeCanvas()

@@ -15,6 +15,10 @@ HWND Window();
 
 // screen.cpp: WM_PAINT, between BeginPaint and EndPaint: the borders and the whole canvas.
 void PaintWhole(HDC dc);
+// The window procedure, when another program may have drawn where the window is (the display's
+// mode changed, the window came back to the front): the window is painted whole now and at every
+// picture for a while.
+void RepaintAWhile();
 
 // system_dlls.cpp: a system library by its bare name, from System32 and nowhere else (never the
 // program's folder, where anyone may put a file of that name); null when it is not there.

@@ -107,14 +107,18 @@ void PlaceWindow(UINT flags)
 
 // Another program changed the display: full screen covers the monitor again, and a window that
 // no longer lies on its monitor is centred there. A minimised window is left alone until it is
-// given back, as placing it would show it.
+// given back, as placing it would show it. The program that changed the mode drew on the screen
+// where the window is, and a still title redraws nothing of its own: it is painted whole.
 void FollowDisplayChange()
 {
     if (IsIconic(window)) {
         placeWhenRestored = true;
-    } else if (fullScreen || !OnItsMonitor()) {
+        return;
+    }
+    if (fullScreen || !OnItsMonitor()) {
         PlaceWindow(0);
     }
+    win32_host::RepaintAWhile();
 }
 
 // The window went to a monitor of another scale (or the scale changed): the system's suggested
@@ -217,6 +221,7 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             TranslateSize(wParam);
             return 0;
         case WM_SETFOCUS:
+            win32_host::RepaintAWhile();
             win32_host::NoteFocus(true);
             return 0;
         case WM_KILLFOCUS:

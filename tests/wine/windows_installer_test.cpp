@@ -209,14 +209,13 @@ public:
             Registry(std::string("delete '") + key + "' /f");
     }
 
-    // Starts the entry's target as the Start menu would and waits for the title.
-    void StartToTitle(const Link& link)
+    // Starts an installed program as the Start menu would and waits for its title.
+    void StartToTitle(const std::string& target)
     {
-        program.emplace(
-            runs::Child::Start({WINE, link.target}, directory->Path(), WineEnvironment()));
+        program.emplace(runs::Child::Start({WINE, target}, directory->Path(), WineEnvironment()));
         ASSERT_TRUE(program->Started());
-        auto window = session->FindWindow(playscreen::WINDOW_TITLE, WINDOW_DEADLINE);
-        ASSERT_TRUE(window) << "no window titled TORVAK from " << link.target;
+        window = session->FindWindow(playscreen::WINDOW_TITLE, WINDOW_DEADLINE);
+        ASSERT_TRUE(window) << "no window titled TORVAK from " << target;
         // Looked for where the window is at each look: the classic program's display mode
         // reaches the virtual desktop a little after its window shows.
         auto lookAtWindow = [&] {
@@ -231,14 +230,62 @@ public:
             auto screen = session->Grab();
             std::string kept = std::string(TORVAK_BINARY_DIR) + "/wine/failed-installed-title.png";
             if (screen) screen::SavePng(*screen, kept);
-            FAIL() << "no title from " << link.target << "; the screen is in " << kept;
+            FAIL() << "no title from " << target << "; the screen is in " << kept;
         }
+    }
+
+    void QuitWithEscape()
+    {
         session->Focus(*window);
         ASSERT_TRUE(session->HoldKey("Escape", milliseconds{30}));
-        auto code = program->WaitForExit(QUIT_DEADLINE);
-        ASSERT_TRUE(code) << "still running after Escape";
+        ExpectProgramEnded(QUIT_DEADLINE, "Escape");
+    }
+
+    // The program started last ended, with 0, within `deadline` of `what`.
+    void ExpectProgramEnded(milliseconds deadline, const std::string& what)
+    {
+        auto code = program->WaitForExit(deadline);
+        ASSERT_TRUE(code) << "still running " << deadline.count() << " ms after " << what;
         EXPECT_EQ(*code, 0);
         program.reset();
+    }
+
+    void Install()
+    {
+        auto installed = RunWine({Package("exe"), "/S"}, INSTALL_DEADLINE);
+        ASSERT_TRUE(installed) << "the installer did not end";
+        ASSERT_EQ(*installed, 0);
+    }
+
+    // The uninstaller returns at once: what it removes goes later.
+    void Uninstall()
+    {
+        auto uninstalled =
+            RunWine({std::string(INSTALL_FOLDER) + "\\" + UNINSTALLER, "/S"}, UNINSTALL_DEADLINE);
+        ASSERT_TRUE(uninstalled) << "the uninstaller did not return";
+        EXPECT_EQ(*uninstalled, 0);
+    }
+
+    void ExpectTheBuiltPrograms()
+    {
+        for (const Entry& entry : ENTRIES) {
+            EXPECT_TRUE(ReadBytes(InstallFolder() / entry.program) ==
+                        ReadBytes(std::string(TORVAK_WINDOWS_BUILDS) + "/" + entry.folder + "/" +
+                                  entry.program))
+                << entry.program << " is not the one built";
+        }
+    }
+
+    void ExpectNothingLeft()
+    {
+        ASSERT_TRUE(GoneWithin(UNINSTALL_DEADLINE))
+            << "after " << UNINSTALL_DEADLINE.count() << " ms the folder, the Start menu's "
+            << "entries or the list's entry are still there";
+        EXPECT_FALSE(RegistryValues(VENDOR_KEY)) << VENDOR_KEY << " is left";
+        // Wine writes the registry out once its server has ended: no key of ours anywhere in it.
+        runs::RunCommand("timeout 20 wineserver -w");
+        for (const char* hive : {"system.reg", "user.reg"})
+            EXPECT_EQ(ReadBytes(InPrefix(hive)).find("TORVAK"), std::string::npos) << hive;
     }
 
     // The uninstaller copies itself away and returns at once; what it removes goes later.
@@ -258,23 +305,18 @@ public:
     std::optional<xsession::Session> session;
     std::optional<runs::TestDirectory> directory;
     std::optional<runs::Child> program;
+    std::optional<std::string> window;
 };
 
 TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace)
 {
-    auto installed = RunWine({Package("exe"), "/S"}, INSTALL_DEADLINE);
-    ASSERT_TRUE(installed) << "the installer did not end";
-    ASSERT_EQ(*installed, 0);
+    Install();
+    if (HasFatalFailure()) return;
 
     std::set<std::string> expected = PACKED_FILES;
     expected.insert(UNINSTALLER);
     EXPECT_EQ(FileNames(InstallFolder()), expected);
-    for (const Entry& entry : ENTRIES) {
-        EXPECT_TRUE(ReadBytes(InstallFolder() / entry.program) ==
-                    ReadBytes(std::string(TORVAK_WINDOWS_BUILDS) + "/" + entry.folder + "/" +
-                              entry.program))
-            << entry.program << " is not the one built";
-    }
+    ExpectTheBuiltPrograms();
 
     auto values = RegistryValues(UNINSTALL_KEY);
     ASSERT_TRUE(values) << "no entry in the list of programs";
@@ -294,21 +336,78 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
         ASSERT_TRUE(link) << "not a shell link";
         EXPECT_EQ(link->target, folder + "\\" + entry.program);
         EXPECT_EQ(link->icon, folder + "\\" + entry.icon);
-        StartToTitle(*link);
+        StartToTitle(link->target);
+        if (HasFatalFailure()) return;
+        QuitWithEscape();
         if (HasFatalFailure()) return;
     }
 
-    auto uninstalled = RunWine({folder + "\\" + UNINSTALLER, "/S"}, UNINSTALL_DEADLINE);
-    ASSERT_TRUE(uninstalled) << "the uninstaller did not return";
-    EXPECT_EQ(*uninstalled, 0);
-    ASSERT_TRUE(GoneWithin(UNINSTALL_DEADLINE))
-        << "after " << UNINSTALL_DEADLINE.count() << " ms the folder, the Start menu's entries "
-        << "or the list's entry are still there";
-    EXPECT_FALSE(RegistryValues(VENDOR_KEY)) << VENDOR_KEY << " is left";
-    // Wine writes the registry out once its server has ended: no key of ours anywhere in it.
-    runs::RunCommand("timeout 20 wineserver -w");
-    for (const char* hive : {"system.reg", "user.reg"})
-        EXPECT_EQ(ReadBytes(InPrefix(hive)).find("TORVAK"), std::string::npos) << hive;
+    Uninstall();
+    if (HasFatalFailure()) return;
+    ExpectNothingLeft();
+}
+
+// A game left running while TORVAK is installed again, and another while it is uninstalled: each
+// is closed first (a silent run does not ask), the install ends well with the built programs in
+// place, and the uninstall leaves nothing behind.
+TEST_F(WindowsInstaller, ClosesARunningGameBeforeReplacingOrRemovingIt)
+{
+    Install();
+    if (HasFatalFailure()) return;
+    const std::string folder = INSTALL_FOLDER;
+    StartToTitle(folder + "\\torvak.exe");
+    if (HasFatalFailure()) return;
+    Install();
+    if (HasFatalFailure()) return;
+    ExpectProgramEnded(QUIT_DEADLINE, "the installer ended");
+    ExpectTheBuiltPrograms();
+
+    StartToTitle(folder + "\\torvak-classic.exe");
+    if (HasFatalFailure()) return;
+    Uninstall();
+    if (HasFatalFailure()) return;
+    ExpectProgramEnded(UNINSTALL_DEADLINE, "the uninstaller started");
+    ExpectNothingLeft();
+}
+
+// Wine told to be Windows Vista for the installer alone: it says no and writes nothing.
+TEST_F(WindowsInstaller, RefusesAWindowsOlderThanSeven)
+{
+    const std::string key =
+        "'HKCU\\Software\\Wine\\AppDefaults\\" + fs::path(Package("exe")).filename().string() + "'";
+    ASSERT_EQ(Registry("add " + key + " /v Version /d vista /f").status, 0);
+    struct PutBack {
+        std::string key;
+        ~PutBack() { Registry("delete " + key + " /f"); }
+    } putBack{key};
+    auto installed = RunWine({Package("exe"), "/S"}, INSTALL_DEADLINE);
+    ASSERT_TRUE(installed) << "the installer did not end";
+    EXPECT_NE(*installed, 0);
+    EXPECT_FALSE(fs::exists(InstallFolder()));
+    EXPECT_FALSE(RegistryValues(UNINSTALL_KEY)) << "an entry in the list of programs";
+}
+
+// The installer's own manifest names the Windows releases the program's does, the ones the README
+// promises.
+TEST(WindowsInstallerFile, NamesTheWindowsReleasesOfTheProgram)
+{
+    auto SupportedIds = [](const std::string& manifest) {
+        std::set<std::string> ids;
+        const std::string mark = "supportedOS Id=\"";
+        for (size_t at = manifest.find(mark); at != std::string::npos;
+             at = manifest.find(mark, at + 1)) {
+            const size_t start = at + mark.size();
+            ids.insert(manifest.substr(start, manifest.find('"', start) - start));
+        }
+        return ids;
+    };
+    const char* source = std::getenv("TORVAK_SOURCE_DIR");
+    const std::set<std::string> program = SupportedIds(
+        ReadBytes(std::string(source ? source : ".") + "/platform/win32/torvak.exe.manifest"));
+    ASSERT_FALSE(program.empty());
+    auto installer = runs::RunCommand("wrestool -x --raw --type=24 '" + Package("exe") + "'");
+    ASSERT_EQ(installer.status, 0);
+    EXPECT_EQ(SupportedIds(installer.output), program);
 }
 
 TEST(WindowsZip, HoldsTheProgramsTheLicenceAndTheReadme)

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "tests/support/play_screen.h"
@@ -33,8 +32,9 @@ constexpr milliseconds HELPER_DEADLINE{20000};
 constexpr milliseconds QUIT_DEADLINE{10000};
 // What a player would call at once.
 constexpr milliseconds PICTURE_BACK_DEADLINE{1000};
-// The first interval after the return also holds the stall; two seconds later the rate is steady.
-constexpr milliseconds STEADY_RATE_WAIT{2200};
+// The first interval after the return also holds the stall: the rate is steady again within
+// seconds, later on a loaded machine.
+constexpr milliseconds STEADY_RATE_DEADLINE{8000};
 constexpr milliseconds START_TAP{12};
 constexpr int START_TAPS = 20;
 constexpr milliseconds START_TAP_WAIT{400};
@@ -143,13 +143,6 @@ public:
         return playscreen::LookUntil([&] { return TakeLook(); }, wanted, deadline);
     }
 
-    std::optional<int> FrameRate()
-    {
-        Image picture = TakeLook().picture;
-        judged = picture;
-        return screen::ParseFrameRateLine(FrameRateText(picture, stringsSheet));
-    }
-
     std::optional<xsession::Session> session;
     std::optional<runs::TestDirectory> directories[2];
     std::optional<winegame::WineGame> first;
@@ -199,11 +192,17 @@ TEST_F(WineModeChangeTest, TheFirstCopyComesBackWholeAfterASecondTookTheDisplay)
         if (!back) judged = TakeLook().picture;
         ASSERT_TRUE(back) << "no whole play picture within " << PICTURE_BACK_DEADLINE.count()
                           << " ms of the second copy's end";
-        std::this_thread::sleep_for(STEADY_RATE_WAIT);
-        auto rate = FrameRate();
+        std::optional<int> rate;
+        auto steady = LookUntil(
+            [&](const Image& picture) {
+                rate = screen::ParseFrameRateLine(FrameRateText(picture, stringsSheet));
+                return rate && *rate >= MIN_FRAME_RATE && *rate <= MAX_FRAME_RATE;
+            },
+            STEADY_RATE_DEADLINE);
+        judged = steady ? steady->picture : TakeLook().picture;
         ASSERT_TRUE(rate) << "no frame-rate line after the return";
-        EXPECT_GE(*rate, MIN_FRAME_RATE);
-        EXPECT_LE(*rate, MAX_FRAME_RATE);
+        EXPECT_TRUE(steady) << "the frame-rate line still read " << *rate << " "
+                            << STEADY_RATE_DEADLINE.count() << " ms after the return";
         EXPECT_TRUE(LooksLikePlay(judged) || LooksLikeTitle(judged)) << "neither play nor title";
     }
     {

@@ -178,6 +178,44 @@ TEST_F(WineNeighbourTest, KeysTypedIntoTheProgramInFrontDoNothing)
     });
 }
 
+// torvak.exe in a window behind the classic build: the classic's Space and Escape start and end a
+// game there, and torvak.exe still shows its whole title after, none of the classic's last
+// picture left over its window.
+TEST_F(WineNeighbourTest, TheClassicsKeysInFrontAreNotTorvaks)
+{
+    const std::string shots = std::string(TORVAK_BINARY_DIR) + "/wine-neighbour";
+    winegame::ModernWineGame modern(*session, ModernProgram(), directories[0]->Path(),
+                                    {"--window"});
+    playsteps::PlaySteps modernPlay(modern, shots);
+    modernPlay.LoadArt();
+    ClassicBesideGame classic(*session, directories[1]->Path());
+    playsteps::PlaySteps classicPlay(classic, shots);
+    classicPlay.LoadArt();
+    if (HasFatalFailure()) return;
+    modernPlay.Run({
+        {"torvak.exe starts in a window", [&] { modernPlay.StartProgram(); }},
+        {"its title", [&] { modernPlay.CheckTitle(); }},
+        {"the classic in front starts a game and ends",
+         [&] {
+             classicPlay.Run({
+                 {"the classic starts", [&] { classicPlay.StartProgram(); }},
+                 {"the classic's title", [&] { classicPlay.CheckTitle(); }},
+                 {"a game in the classic", [&] { classicPlay.StartGame(); }},
+                 {"Escape ends the classic", [&] { classicPlay.QuitWithEscape(); }},
+             });
+         }},
+        {"torvak.exe still on its title",
+         [&] {
+             const bool title = TitleWhereTheWindowIs(modern, modernPlay);
+             ASSERT_TRUE(title) << "torvak.exe left its title for the classic's keys, or the "
+                                   "classic's last picture stayed over its window"
+                                << modernPlay.Evidence(modernPlay.LastLook().picture);
+             modernPlay.CheckTitle();
+         }},
+        {"Escape ends torvak.exe once in front", [&] { ClickAndQuit(modern, modernPlay); }},
+    });
+}
+
 // torvak.exe's window while another program sets the display to 800x600, where the window's place
 // on the larger desktop is partly off the screen: moved back onto it, and whole again once the
 // desktop has its own mode back.

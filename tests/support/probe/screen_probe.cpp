@@ -1,6 +1,6 @@
 // Looks at the real screen for scripts/measure: the time from starting the program to its first
 // picture, the frame-rate line read off the screen, and the time from a key press to the frame
-// that shows it.
+// that shows it, in the game or in the Wine tests' bare key_floor program.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -50,6 +51,9 @@ constexpr int PERCENTILE = 99;
 constexpr int PAUSE_MIN_MS = 100;
 constexpr int PAUSE_MAX_MS = 300;
 constexpr auto SHOW_DEADLINE = std::chrono::milliseconds{500};
+// The key floor program's window, Left released and held.
+constexpr screen::Rgb FLOOR_RELEASED{0, 0, 0};
+constexpr screen::Rgb FLOOR_HELD{255, 255, 255};
 
 screen::Placement PlaceOnRoot(Display* display)
 {
@@ -188,10 +192,52 @@ bool ShowsAny(const std::vector<screen::Rgb>& cell, const std::vector<Frame>& fr
     return false;
 }
 
-// Presses Left through XTest at random moments and times each press to the first look at the
-// screen that shows the ship's moving picture. Relies on a game in play with its ship parked at
-// the field's left end.
-int TimeKeyToScreen(Display* display)
+using CellLook = std::function<bool(const std::vector<screen::Rgb>&)>;
+
+// Presses Left through XTest at random moments, each once the ship's cell looks `released`, and
+// times each press to the first look at the screen where the cell looks `held`.
+int TimeKeyToScreen(Display* display, const CellLook& released, const CellLook& held)
+{
+    const screen::Placement placement = PlaceOnRoot(display);
+    const KeyCode left = XKeysymToKeycode(display, XK_Left);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pause(PAUSE_MIN_MS, PAUSE_MAX_MS);
+    std::vector<double> latencies;
+    for (int press = 0; press < KEY_PRESSES; ++press) {
+        auto releasedBy = std::chrono::steady_clock::now() + SHOW_DEADLINE;
+        while (!released(GrabShipCell(display, placement))) {
+            if (std::chrono::steady_clock::now() > releasedBy) {
+                std::fprintf(stderr, "the cell never showed Left released\n");
+                return 1;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{pause(random)});
+        XTestFakeKeyEvent(display, left, True, CurrentTime);
+        XFlush(display);
+        const auto pressed = std::chrono::steady_clock::now();
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() - pressed < SHOW_DEADLINE)
+            shown = held(GrabShipCell(display, placement));
+        const auto seen = std::chrono::steady_clock::now();
+        XTestFakeKeyEvent(display, left, False, CurrentTime);
+        XFlush(display);
+        if (!shown) {
+            std::fprintf(stderr, "press %d never showed Left held\n", press + 1);
+            return 1;
+        }
+        latencies.push_back(std::chrono::duration<double, std::milli>(seen - pressed).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double median = (latencies[KEY_PRESSES / 2 - 1] + latencies[KEY_PRESSES / 2]) / 2;
+    const auto rank = static_cast<std::size_t>(std::ceil(KEY_PRESSES * PERCENTILE / 100.0));
+    std::printf("key to screen over %d presses: median %.1f ms, 99th percentile %.1f ms\n",
+                KEY_PRESSES, median, latencies[rank - 1]);
+    return 0;
+}
+
+// The game in play with its ship parked at the field's left end: Left shows the ship's moving
+// picture there.
+int TimeKeyToShip(Display* display)
 {
     auto sheet = screen::ReadArt("CHAR");
     auto back = screen::ReadArt("BACKIMG");
@@ -204,41 +250,23 @@ int TimeKeyToScreen(Display* display)
         still.push_back(ShipFrame(*sheet, *back, STILL_STRIP_LEFT + frame * SHIP_SIZE));
         moving.push_back(ShipFrame(*sheet, *back, MOVING_LEFT_STRIP_LEFT + frame * SHIP_SIZE));
     }
-    const screen::Placement placement = PlaceOnRoot(display);
-    const KeyCode left = XKeysymToKeycode(display, XK_Left);
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> pause(PAUSE_MIN_MS, PAUSE_MAX_MS);
-    std::vector<double> latencies;
-    for (int press = 0; press < KEY_PRESSES; ++press) {
-        auto stillBy = std::chrono::steady_clock::now() + SHOW_DEADLINE;
-        while (!ShowsAny(GrabShipCell(display, placement), still)) {
-            if (std::chrono::steady_clock::now() > stillBy) {
-                std::fprintf(stderr, "no still ship at the field's left end\n");
-                return 1;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds{pause(random)});
-        XTestFakeKeyEvent(display, left, True, CurrentTime);
-        XFlush(display);
-        const auto pressed = std::chrono::steady_clock::now();
-        bool shown = false;
-        while (!shown && std::chrono::steady_clock::now() - pressed < SHOW_DEADLINE)
-            shown = ShowsAny(GrabShipCell(display, placement), moving);
-        const auto seen = std::chrono::steady_clock::now();
-        XTestFakeKeyEvent(display, left, False, CurrentTime);
-        XFlush(display);
-        if (!shown) {
-            std::fprintf(stderr, "press %d never showed the moving ship\n", press + 1);
-            return 1;
-        }
-        latencies.push_back(std::chrono::duration<double, std::milli>(seen - pressed).count());
-    }
-    std::sort(latencies.begin(), latencies.end());
-    const double median = (latencies[KEY_PRESSES / 2 - 1] + latencies[KEY_PRESSES / 2]) / 2;
-    const auto rank = static_cast<std::size_t>(std::ceil(KEY_PRESSES * PERCENTILE / 100.0));
-    std::printf("key to screen over %d presses: median %.1f ms, 99th percentile %.1f ms\n",
-                KEY_PRESSES, median, latencies[rank - 1]);
-    return 0;
+    return TimeKeyToScreen(
+        display, [&](const std::vector<screen::Rgb>& cell) { return ShowsAny(cell, still); },
+        [&](const std::vector<screen::Rgb>& cell) { return ShowsAny(cell, moving); });
+}
+
+// The Wine tests' key_floor program, black and white while Left is held: the same presses and
+// looks with no game behind them.
+int TimeKeyToFloor(Display* display)
+{
+    auto all = [](screen::Rgb colour) {
+        return [colour](const std::vector<screen::Rgb>& cell) {
+            return !cell.empty() && std::all_of(cell.begin(), cell.end(), [&](screen::Rgb pixel) {
+                return screen::Near(pixel, colour, COLOUR_TOLERANCE);
+            });
+        };
+    };
+    return TimeKeyToScreen(display, all(FLOOR_RELEASED), all(FLOOR_HELD));
 }
 }  // namespace
 
@@ -251,12 +279,15 @@ int main(int argc, char** argv)
     }
     int status = 2;
     if (argc == 2 && std::strcmp(argv[1], "frame-rate") == 0) status = ReadFrameRate(display);
-    if (argc == 2 && std::strcmp(argv[1], "key-latency") == 0) status = TimeKeyToScreen(display);
+    if (argc == 2 && std::strcmp(argv[1], "key-latency") == 0) status = TimeKeyToShip(display);
+    if (argc == 2 && std::strcmp(argv[1], "key-latency-floor") == 0)
+        status = TimeKeyToFloor(display);
     if (argc == 3 && std::strcmp(argv[1], "first-frame") == 0)
         status = TimeFirstFrame(display, argv[2]);
     if (status == 2)
         std::fprintf(stderr,
-                     "usage: screen_probe frame-rate | key-latency | first-frame PROGRAM\n");
+                     "usage: screen_probe frame-rate | key-latency | key-latency-floor | "
+                     "first-frame PROGRAM\n");
     XCloseDisplay(display);
     return status;
 }
