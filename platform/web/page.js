@@ -230,6 +230,7 @@ mergeInto(LibraryManager.library, {
                     wakeUp(TORVAK.lastFrame);
                     return;
                 }
+                TORVAK.putPending();
                 function onFrame(frameTime) {
                     TORVAK.noteFrame(frameTime);
                     if (frameTime >= time) {
@@ -251,6 +252,59 @@ mergeInto(LibraryManager.library, {
                 TORVAK.refresh = sorted[sorted.length >> 1];
             }
             TORVAK.lastFrame = frameTime;
+        },
+        // What the program drew since the canvas last took it: the rectangles of its pixels
+        // (`shown`), put on the canvas when the program gives the browser its turn, so that two
+        // game frames run in one animation frame put their picture once.
+        shown: null,
+        pending: [],
+        overlap: function (a, b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                b.y < a.y + a.height;
+        },
+        // Rectangles that overlap become the box around them: no pixel is put twice.
+        merged: function (rects) {
+            var boxes = [];
+            rects.forEach(function (rect) {
+                for (var i = 0; i < boxes.length;) {
+                    var box = boxes[i];
+                    if (!TORVAK.overlap(rect, box)) {
+                        ++i;
+                        continue;
+                    }
+                    var left = Math.min(rect.x, box.x);
+                    var top = Math.min(rect.y, box.y);
+                    rect = {x: left, y: top,
+                        width: Math.max(rect.x + rect.width, box.x + box.width) - left,
+                        height: Math.max(rect.y + rect.height, box.y + box.height) - top};
+                    boxes.splice(i, 1);
+                    i = 0;
+                }
+                boxes.push(rect);
+            });
+            return boxes;
+        },
+        putPending: function () {
+            var shown = TORVAK.shown;
+            if (!TORVAK.pending.length) return;
+            var image = TORVAK.image;
+            if (!image || image.data.buffer !== HEAPU8.buffer ||
+                image.data.byteOffset !== shown.pixels) {
+                image = TORVAK.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer,
+                    shown.pixels, shown.width * shown.height * 4), shown.width, shown.height);
+            }
+            TORVAK.merged(TORVAK.pending).forEach(function (rect) {
+                TORVAK.context.putImageData(image, 0, 0, rect.x, rect.y, rect.width, rect.height);
+            });
+            TORVAK.pending = [];
+            // For the browser's performance tools: how long the page took to its first picture.
+            if (!TORVAK.drawn) {
+                TORVAK.drawn = true;
+                performance.mark('torvak-first-frame');
+                var loading = document.getElementById('status');
+                if (loading) loading.hidden = true;
+                if (Module.pictureShown) Module.pictureShown();
+            }
         },
         crcTable: null,
         crc32: function (bytes) {
@@ -374,6 +428,7 @@ mergeInto(LibraryManager.library, {
 
     torvak_end__deps: ['$TORVAK'],
     torvak_end: function () {
+        TORVAK.putPending();
         TORVAK.listeners.forEach(function (listener) {
             listener[0].removeEventListener(listener[1], listener[2]);
         });
@@ -394,6 +449,7 @@ mergeInto(LibraryManager.library, {
                 wakeUp();
                 return;
             }
+            TORVAK.putPending();
             TORVAK.waiter = wakeUp;
             if (TORVAK.pads().length) requestAnimationFrame(TORVAK.wakeWaiter);
         });
@@ -459,23 +515,13 @@ mergeInto(LibraryManager.library, {
         TORVAK.canvas.width = width;
         TORVAK.canvas.height = height;
         TORVAK.image = null;
+        TORVAK.pending = [];
     },
 
     torvak_show_rect__deps: ['$TORVAK'],
     torvak_show_rect: function (pixels, width, height, x, y, rectWidth, rectHeight) {
-        var image = TORVAK.image;
-        if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels) {
-            image = TORVAK.image = new ImageData(
-                new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-        }
-        TORVAK.context.putImageData(image, 0, 0, x, y, rectWidth, rectHeight);
-        // For the browser's performance tools: how long the page took to its first picture.
-        if (!TORVAK.drawn) {
-            TORVAK.drawn = true;
-            performance.mark('torvak-first-frame');
-            var loading = document.getElementById('status');
-            if (loading) loading.hidden = true;
-        }
+        TORVAK.shown = {pixels: pixels, width: width, height: height};
+        TORVAK.pending.push({x: x, y: y, width: rectWidth, height: rectHeight});
     },
 
     // Sleep: the program goes on at the first animation frame at or after `time`, so that what

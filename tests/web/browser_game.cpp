@@ -61,6 +61,7 @@ std::string BrowserGame::Start()
     canvasRect.reset();
     session.emplace(folder, page, VIEW_WIDTH, VIEW_HEIGHT);
     if (!session->Started()) return "Chromium under the driver: " + session->LastError();
+    if (!session->CountAnimationFrames()) return "no count of frames: " + session->LastError();
     if (touchScreen && !session->Resize(touchScreen->width, touchScreen->height, 1, "touch")) {
         return "no touch screen: " + session->LastError();
     }

@@ -110,6 +110,7 @@ protected:
     {
         session.emplace(folder, page, width, height);
         ASSERT_TRUE(session->Started()) << "Chromium under the driver: " << session->LastError();
+        ASSERT_TRUE(session->CountAnimationFrames()) << session->LastError();
         ASSERT_TRUE(session->Open()) << session->LastError();
     }
 
@@ -217,39 +218,60 @@ TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
         std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
         Look look = session->TakeLook();
         auto rate = screen::ParseFrameRateLine(FrameRateText(look.picture, stringsSheet));
-        ASSERT_TRUE(rate) << Evidence(look.picture);
-        EXPECT_GE(*rate, MIN_FRAME_RATE) << Evidence(look.picture);
+        auto least = session->LeastFrameRate();
+        ASSERT_TRUE(rate && least) << Evidence(look.picture);
+        EXPECT_GE(*rate, *least) << Evidence(look.picture);
         EXPECT_LE(*rate, MAX_FRAME_RATE) << Evidence(look.picture);
     }
 }
 
 // Animation frames at a screen's refresh, from timers: the browser's own are 60 a second here.
+// Each frame's time is left in torvakFrameTime while its callbacks run.
 std::string RefreshAt(int hertz)
 {
     return "(function () { var period = 1000 / " + std::to_string(hertz) +
            "; window.requestAnimationFrame = function (callback) {"
            " var now = performance.now(); var next = (Math.floor(now / period) + 1) * period;"
-           " return setTimeout(function () { callback(next); }, next - now); }; })();";
+           " return setTimeout(function () { window.torvakFrameTime = next; callback(next); },"
+           " next - now); }; })();";
 }
 
+// Counts the canvas's puts (torvakPuts) and those that put a pixel already put in the same
+// animation frame (torvakPutTwice).
+constexpr const char* COUNT_PUTS =
+    "(function () { var put = CanvasRenderingContext2D.prototype.putImageData;"
+    " var frame = null, rects = []; window.torvakPuts = 0; window.torvakPutTwice = 0;"
+    " CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, w, h) {"
+    " if (window.torvakFrameTime !== frame) { frame = window.torvakFrameTime; rects = []; }"
+    " var r = {x: x, y: y, w: w, h: h};"
+    " if (rects.some(function (o) { return r.x < o.x + o.w && o.x < r.x + r.w &&"
+    " r.y < o.y + o.h && o.y < r.y + r.h; })) ++window.torvakPutTwice;"
+    " rects.push(r); ++window.torvakPuts; return put.apply(this, arguments); }; })();";
+
 // The game keeps 60 frames a second whatever the screen's refresh: two in one animation frame
-// where the screen is slower, one in every few where it is faster.
+// where the screen is slower, one in every few where it is faster; and where two run in one
+// animation frame, their picture is put on the canvas once.
 TEST_F(WebPage, SixtyGameFramesASecondAtEveryRefresh)
 {
     // Following the refresh would give 30 and 50, and running ahead more than 60; a loaded
     // machine drops a frame now and then (a stall is never made up), and the fast screens' timers
     // run late there.
     constexpr double MOST_RATE = 62;
+    constexpr milliseconds PLAY_TIME{1000};
+    constexpr int ENOUGH_PUTS = 20;
     struct Refresh {
         int hertz;
         double leastRate;
     };
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
     for (const Refresh refresh : {Refresh{30, 45}, {50, 53}, {120, 50}, {144, 50}, {240, 50}}) {
         const int hertz = refresh.hertz;
         SCOPED_TRACE(std::to_string(hertz) + " Hz");
         session.emplace(WebDirectory(), "index.html", VIEW_WIDTH, VIEW_HEIGHT);
         ASSERT_TRUE(session->Started()) << session->LastError();
         ASSERT_TRUE(session->RunBeforeLoad(RefreshAt(hertz)));
+        ASSERT_TRUE(session->RunBeforeLoad(COUNT_PUTS));
         ASSERT_TRUE(session->Open()) << session->LastError();
         ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
         // The game counts the frames of a second that ends at a frame, so where frames come in
@@ -265,6 +287,12 @@ TEST_F(WebPage, SixtyGameFramesASecondAtEveryRefresh)
         const double mean = static_cast<double>(frames) / REFRESH_READINGS;
         EXPECT_GE(mean, refresh.leastRate);
         EXPECT_LE(mean, MOST_RATE);
+        // In play every frame moves something, so frames in pairs would put pixels twice.
+        ASSERT_TRUE(StartGame(*back)) << "Space started no game" << Evidence(lastLook.picture);
+        std::this_thread::sleep_for(PLAY_TIME);
+        EXPECT_GE(std::atoi(session->Evaluate("torvakPuts").c_str()), ENOUGH_PUTS);
+        EXPECT_EQ(session->Evaluate("torvakPutTwice"), "0")
+            << "pixels put on the canvas twice in one animation frame";
     }
 }
 
@@ -647,16 +675,24 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
         const char* policy;
         const char* said;
     };
-    const auto remove = [](const char* file) {
-        return [file](const std::string& folder) { std::filesystem::remove(folder + "/" + file); };
+    // The program's files as the server would send them: the compressed copies go too.
+    const auto remove = [](const char* extension) {
+        return [extension](const std::string& folder) {
+            const std::string path = browser::NamedByContent(folder, "torvak", extension);
+            std::filesystem::remove(path);
+            browser::DropCompressedCopies(path);
+        };
     };
     const auto halve = [](const std::string& folder) {
-        const std::string wasm = folder + "/torvak.wasm";
+        const std::string wasm = browser::NamedByContent(folder, "torvak", ".wasm");
         std::filesystem::resize_file(wasm, std::filesystem::file_size(wasm) / 2);
+        browser::DropCompressedCopies(wasm);
     };
-    // An older torvak.js, one import short of what the program asks for.
+    // An older torvak.js, one import short of what the program asks for (a server whose files
+    // are not named by their content, behind a cache that kept the old one).
     const auto oldProgram = [](const std::string& folder) {
-        const std::string path = folder + "/torvak.js";
+        const std::string path = browser::NamedByContent(folder, "torvak", ".js");
+        browser::DropCompressedCopies(path);
         std::ifstream in(path);
         std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::size_t alert = script.find(":_torvak_alert,");
@@ -666,8 +702,8 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
         std::ofstream(path) << script;
     };
     const Case cases[] = {
-        {"no-wasm", remove("torvak.wasm"), nullptr, "could not load its program (torvak.wasm)"},
-        {"no-js", remove("torvak.js"), nullptr, "could not load its program (torvak.js)"},
+        {"no-wasm", remove(".wasm"), nullptr, "could not load its program (torvak.wasm)"},
+        {"no-js", remove(".js"), nullptr, "could not load its program (torvak.js)"},
         {"damaged-wasm", halve, nullptr, "(torvak.wasm) is damaged"},
         {"strict-policy", [](const std::string&) {}, STRICT_POLICY, "'wasm-unsafe-eval'"},
         {"old-js", oldProgram, nullptr, "from two versions of TORVAK"},
@@ -702,6 +738,33 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
     EXPECT_TRUE(WaitForTitle()) << "under the README's policy" << Evidence(lastLook.picture);
     for (const std::string& line : session->ConsoleLines()) {
         EXPECT_EQ(line.find("Content Security Policy"), std::string::npos) << line;
+    }
+}
+
+// Once played, the page installs (its manifest and service worker as the browser asks) and plays
+// with the network off: reloaded with no network and a server that answers nothing, the title
+// comes and Space starts a game.
+TEST_F(WebPage, InstallsAndPlaysOffline)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    // The worker takes the page once it kept every file.
+    std::string controlled;
+    for (auto end = Clock::now() + LOAD_DEADLINE; Clock::now() < end;) {
+        controlled = session->Evaluate("navigator.serviceWorker.controller !== null");
+        if (controlled == "true") break;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_EQ(controlled, "true") << "no service worker took the page";
+    EXPECT_EQ(session->InstallabilityErrors(), std::vector<std::string>{});
+    ASSERT_TRUE(session->NetworkOff()) << session->LastError();
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    ASSERT_TRUE(WaitForTitle()) << "offline" << Evidence(lastLook.picture);
+    EXPECT_TRUE(StartGame(*back)) << "offline" << Evidence(lastLook.picture);
+    for (const std::string& line : session->ConsoleLines()) {
+        EXPECT_FALSE(line.starts_with("exception")) << line;
     }
 }
 
