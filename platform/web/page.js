@@ -10,10 +10,17 @@ mergeInto(LibraryManager.library, {
         // The touch controls' elements and the keys they hold, as the keyboard would.
         TOUCH_KEYS: {'torvak-left': ['ArrowLeft', 'ArrowLeft'],
                      'torvak-right': ['ArrowRight', 'ArrowRight'], 'torvak-fire': ['Space', ' ']},
-        // A finger put on the picture is a tap of Space as long as one or two game frames, which
-        // starts a game (and fires once): a finger left there holds nothing into that game.
+        // A finger put on the picture is a tap of Space that the game sees in one frame: it
+        // starts a game, and a finger left there holds nothing into it (a longer tap would fire).
         PICTURE_KEY: ['Space', ' '],
-        PICTURE_TAP_MILLISECONDS: 25,
+        // The picture's Space: pressed and not yet taken by the host, or taken (the next frame
+        // shown lets it go), or neither.
+        pictureTap: null,
+        endPictureTap: function () {
+            if (TORVAK.pictureTap !== 'taken') return;
+            TORVAK.pictureTap = null;
+            TORVAK.releaseTouchKey(TORVAK.PICTURE_KEY);
+        },
         EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
@@ -103,9 +110,10 @@ mergeInto(LibraryManager.library, {
             TORVAK.push(TORVAK.EVENT_KEY, 0, code, key[1]);
         },
         tapPicture: function () {
+            if (TORVAK.pictureTap) return;
             TORVAK.pressTouchKey(TORVAK.PICTURE_KEY);
-            setTimeout(function () { TORVAK.releaseTouchKey(TORVAK.PICTURE_KEY); },
-                TORVAK.PICTURE_TAP_MILLISECONDS);
+            // A finger on fire holds Space already: the host has it down, nothing to take.
+            TORVAK.pictureTap = TORVAK.touchHeld[TORVAK.PICTURE_KEY[0]] > 1 ? 'taken' : 'waiting';
         },
         // Each finger holds the key under it; one sliding from control to control changes key.
         onTouch: function (event) {
@@ -450,6 +458,7 @@ mergeInto(LibraryManager.library, {
                 return;
             }
             TORVAK.putPending();
+            TORVAK.endPictureTap();
             TORVAK.waiter = wakeUp;
             if (TORVAK.pads().length) requestAnimationFrame(TORVAK.wakeWaiter);
         });
@@ -459,6 +468,9 @@ mergeInto(LibraryManager.library, {
     torvak_next_event: function (code, key, capacity) {
         if (!TORVAK.events.length) return -1;
         var event = TORVAK.events.shift();
+        if (TORVAK.pictureTap === 'waiting' && event.code === TORVAK.PICTURE_KEY[0]) {
+            TORVAK.pictureTap = 'taken';
+        }
         stringToUTF8(event.code, code, capacity);
         stringToUTF8(event.key, key, capacity);
         return event.packed;
@@ -541,6 +553,7 @@ mergeInto(LibraryManager.library, {
     // at the frame before it (at once when that has come), and the sleep after it at the slot's.
     torvak_wait_for_frame_before__deps: ['$TORVAK'],
     torvak_wait_for_frame_before: function (slot) {
+        TORVAK.endPictureTap();
         TORVAK.nextSlot = slot;
         return TORVAK.waitForFrame(slot - TORVAK.refresh * 1.5);
     },

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""scripts/build-web's last step over the page's folder: the icons, the program, its page script
-and the style sheet named by their content, the web app manifest's icons and the service
-worker's list of the files it keeps.
+"""scripts/build-web's last step: the page's own files and the program (torvak.js and torvak.wasm
+from PROGRAM_FOLDER) put into FOLDER beside what it holds already (the face and its licence), the
+icons from the art program's Windows icon, the program, its page script and the style sheet named
+by their content, and the service worker with its release and the list of files it keeps.
 
-    stamp_site.py WINDOWS_ICON FOLDER
+    stamp_site.py SOURCE_ROOT PROGRAM_FOLDER FOLDER
 
 A file named by its content can be kept for ever: a page of a new release asks for new names, so
 no cache can pair it with an older program. index.html, sw.js and the manifest keep their names
@@ -12,6 +13,7 @@ no cache can pair it with an older program. index.html, sw.js and the manifest k
 import hashlib
 import json
 import os
+import shutil
 import struct
 import sys
 
@@ -24,7 +26,8 @@ ICON_ENTRY = '<4B2H2I'
 HOME_ICON = 'icon-256.png'
 PNG_SIGNATURE = b'\x89PNG'
 WORKER = 'sw.js'
-WORKER_TEMPLATE = 'sw.js.in'
+PAGE_FILES = ('index.html', 'page.css', 'start.js', 'manifest.webmanifest')
+PROGRAM_FILES = ('torvak.js', 'torvak.wasm')
 
 
 def Read(path):
@@ -62,21 +65,20 @@ def WriteIcons(windows_icon, folder):
     Write(os.path.join(folder, HOME_ICON), home)
 
 
-def NameByContent(folder, name, referrer, quoted):
-    """Renames `name` to carry its content's hash and puts the new name where `referrer` quotes
-    it (`quoted` holds the quote marks around the name there); returns the new name."""
+def NameByContent(folder, name, referrers):
+    """Renames `name` to carry its content's hash and puts the new name where each referrer
+    quotes it once: `referrers` holds (file, (opening quote, closing quote)) pairs."""
     path = os.path.join(folder, name)
     stem, extension = os.path.splitext(name)
     digest = hashlib.sha256(Read(path)).hexdigest()[:HASH_DIGITS]
     renamed = '%s.%s%s' % (stem, digest, extension)
     os.rename(path, os.path.join(folder, renamed))
-    referrer_path = os.path.join(folder, referrer)
-    text = Read(referrer_path).decode()
-    before, after = quoted
-    if text.count(before + name + after) != 1:
-        raise SystemExit('stamp_site: %s names %s not once' % (referrer, name))
-    Write(referrer_path, text.replace(before + name + after, before + renamed + after).encode())
-    return renamed
+    for referrer, (before, after) in referrers:
+        referrer_path = os.path.join(folder, referrer)
+        text = Read(referrer_path).decode()
+        if text.count(before + name + after) != 1:
+            raise SystemExit('stamp_site: %s names %s not once' % (referrer, name))
+        Write(referrer_path, text.replace(before + name + after, before + renamed + after).encode())
 
 
 def WriteWorker(folder, template):
@@ -91,14 +93,20 @@ def WriteWorker(folder, template):
 
 
 def Main():
-    windows_icon, folder = sys.argv[1], sys.argv[2]
-    WriteIcons(windows_icon, folder)
+    source_root, program_folder, folder = sys.argv[1:]
+    page_source = os.path.join(source_root, 'platform', 'web')
+    for name in PAGE_FILES:
+        shutil.copy(os.path.join(page_source, name), folder)
+    for name in PROGRAM_FILES:
+        shutil.copy(os.path.join(program_folder, name), folder)
+    WriteIcons(os.path.join(source_root, 'assets', 'torvak.ico'), folder)
     # The program's names first, as the files that name them change with them.
-    NameByContent(folder, 'torvak.wasm', 'torvak.js', ('"', '"'))
-    NameByContent(folder, 'torvak.js', 'start.js', ("'", "'"))
-    NameByContent(folder, 'start.js', 'index.html', ('"', '"'))
-    NameByContent(folder, 'page.css', 'index.html', ('"', '"'))
-    WriteWorker(folder, os.path.join(os.path.dirname(os.path.abspath(__file__)), WORKER_TEMPLATE))
+    page = ('index.html', ('"', '"'))
+    NameByContent(folder, 'torvak.wasm', [('torvak.js', ('"', '"')), page])
+    NameByContent(folder, 'torvak.js', [('start.js', ("'", "'")), page])
+    NameByContent(folder, 'start.js', [page])
+    NameByContent(folder, 'page.css', [page])
+    WriteWorker(folder, os.path.join(page_source, WORKER + '.in'))
 
 
 if __name__ == '__main__':

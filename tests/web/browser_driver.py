@@ -14,7 +14,6 @@ after; key the monotonic and the calendar second it was sent.
 """
 import base64
 import functools
-import http.server
 import importlib.machinery
 import json
 import os
@@ -43,10 +42,10 @@ LOAD_DEADLINE = 30
 
 PLAY_WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts',
                         'play-web')
-Site = importlib.machinery.SourceFileLoader('play_web', PLAY_WEB).load_module().Site
+PLAY_WEB_MODULE = importlib.machinery.SourceFileLoader('play_web', PLAY_WEB).load_module()
 
 
-class Quiet(Site):
+class Quiet(PLAY_WEB_MODULE.Site):
     # Sent with every answer from now on (the header command), as a site's server might.
     extra_headers = {}
     # With the network off the server answers nothing: the connection closes unanswered, which
@@ -65,7 +64,7 @@ class Quiet(Site):
 
 def Serve(folder):
     handler = functools.partial(Quiet, directory=folder)
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    server = PLAY_WEB_MODULE.Server(('127.0.0.1', 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 

@@ -72,10 +72,13 @@ std::string BrowserGame::Start()
 playscreen::Look BrowserGame::TakeLook()
 {
     if (!touchScreen) return session->TakeLook();
-    // Once the program drew, the canvas stays where it is: the screen keeps its size.
+    // Once the program drew, the canvas stays where it is: the screen keeps its size. It was
+    // placed before it was drawn, so the rectangle read after the first picture is its place.
+    if (!canvasRect && session->Evaluate("TORVAK.drawn") == "true") {
+        canvasRect = ElementRect(*session, "torvak");
+    }
     auto canvas = canvasRect ? canvasRect : ElementRect(*session, "torvak");
     if (!canvas) return {};
-    if (!canvasRect && session->Evaluate("TORVAK.drawn") == "true") canvasRect = canvas;
     return session->TakeLook((*canvas)[0], (*canvas)[1], (*canvas)[2], (*canvas)[3]);
 }
 

@@ -43,6 +43,7 @@ constexpr milliseconds KEY_TAP{30};
 constexpr int START_TAPS = 5;
 constexpr milliseconds START_TAP_WAIT{1000};
 constexpr milliseconds HIDDEN_TIME{2000};
+constexpr milliseconds POLL{50};
 // The standard mapping's buttons, and the stick across inside and past its dead zone (a quarter).
 constexpr int PAD_A = 0;
 constexpr int PAD_BACK = 8;
@@ -76,6 +77,15 @@ std::string WebDirectory()
 std::string KeptDirectory()
 {
     return std::string(TORVAK_BINARY_DIR) + "/web-test";
+}
+
+// The PNGs downloaded into `folder` so far.
+std::vector<std::filesystem::path> Pictures(const std::string& folder)
+{
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+    return pictures;
 }
 
 class WebPage : public testing::Test {
@@ -125,6 +135,27 @@ protected:
             wanted, deadline);
     }
 
+    // Whether `wanted` held by `deadline`, asked again every poll.
+    template <typename Condition>
+    static bool WaitUntil(Condition wanted, milliseconds deadline)
+    {
+        for (auto end = Clock::now() + deadline; Clock::now() < end;) {
+            if (wanted()) return true;
+            std::this_thread::sleep_for(POLL);
+        }
+        return wanted();
+    }
+
+    // The page's service worker took it: every file of its release is kept.
+    bool WaitUntilKept()
+    {
+        return WaitUntil(
+            [&] {
+                return session->Evaluate("navigator.serviceWorker.controller !== null") == "true";
+            },
+            LOAD_DEADLINE);
+    }
+
     std::optional<Look> WaitForTitle()
     {
         return LookUntil(
@@ -167,8 +198,7 @@ protected:
 
     std::optional<int> WaitForEnd()
     {
-        auto end = Clock::now() + END_DEADLINE;
-        while (!Ended() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
+        WaitUntil([&] { return Ended().has_value(); }, END_DEADLINE);
         return Ended();
     }
 
@@ -458,9 +488,8 @@ TEST_F(WebPage, KeysAreTheLettersOnThemAndFIsAlone)
     std::this_thread::sleep_for(STILL_GAP);
     EXPECT_EQ(fullScreen(), "false") << "Ctrl+F";
     ASSERT_TRUE(session->Tap("KeyY", KEY_TAP, "f", 0));
-    auto end = Clock::now() + END_DEADLINE;
-    while (fullScreen() != "true" && Clock::now() < end) std::this_thread::sleep_for(STILL_GAP);
-    EXPECT_EQ(fullScreen(), "true") << "the key that prints F";
+    EXPECT_TRUE(WaitUntil([&] { return fullScreen() == "true"; }, END_DEADLINE))
+        << "the key that prints F";
     ASSERT_TRUE(session->Tap("KeyY", KEY_TAP, "f", 0));
     ASSERT_TRUE(session->Tap("KeyR", KEY_TAP, "p", 0));
     auto dimmed = LookUntil(
@@ -481,14 +510,9 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
     runs::TestDirectory downloads("torvak_downloads_");
     ASSERT_TRUE(session->AllowDownloads(downloads.Path())) << session->LastError();
     session->Tap("PrintScreen", KEY_TAP);
-    std::filesystem::path saved;
-    auto end = Clock::now() + DOWNLOAD_DEADLINE;
-    while (saved.empty() && Clock::now() < end) {
-        for (const auto& entry : std::filesystem::directory_iterator(downloads.Path()))
-            if (entry.path().extension() == ".png") saved = entry.path();
-        std::this_thread::sleep_for(milliseconds(50));
-    }
-    ASSERT_FALSE(saved.empty()) << "no PNG downloaded";
+    ASSERT_TRUE(WaitUntil([&] { return !Pictures(downloads.Path()).empty(); }, DOWNLOAD_DEADLINE))
+        << "no PNG downloaded";
+    const std::filesystem::path saved = Pictures(downloads.Path()).front();
     EXPECT_TRUE(saved.filename().string().starts_with("torvak-")) << saved;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -510,14 +534,8 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
     // later, so that its name, by the second, is another).
     std::this_thread::sleep_for(NEXT_SECOND);
     ASSERT_TRUE(session->Key("PrintScreen", false));
-    int pictures = 0;
-    for (auto end = Clock::now() + DOWNLOAD_DEADLINE; pictures < 2 && Clock::now() < end;) {
-        std::this_thread::sleep_for(milliseconds(50));
-        pictures = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(downloads.Path()))
-            pictures += entry.path().extension() == ".png";
-    }
-    EXPECT_EQ(pictures, 2) << "a release alone";
+    WaitUntil([&] { return Pictures(downloads.Path()).size() == 2; }, DOWNLOAD_DEADLINE);
+    EXPECT_EQ(Pictures(downloads.Path()).size(), 2u) << "a release alone";
 }
 
 // Enemies come down a pixel a frame: while another tab is in front the first one stays where it
@@ -721,13 +739,14 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
         }
         ASSERT_TRUE(session->Open()) << session->LastError();
         std::string said;
-        for (auto end = Clock::now() + LOAD_DEADLINE; Clock::now() < end;) {
-            said = session->Evaluate(
-                "document.getElementById('status').classList.contains('failed') ? "
-                "document.getElementById('status').textContent : ''");
-            if (said.size() > 2) break;
-            std::this_thread::sleep_for(milliseconds(50));
-        }
+        WaitUntil(
+            [&] {
+                said = session->Evaluate(
+                    "document.getElementById('status').classList.contains('failed') ? "
+                    "document.getElementById('status').textContent : ''");
+                return said.size() > 2;
+            },
+            LOAD_DEADLINE);
         EXPECT_NE(said.find(failure.said), std::string::npos) << "the page said " << said;
         std::filesystem::remove_all(folder);
     }
@@ -750,14 +769,7 @@ TEST_F(WebPage, InstallsAndPlaysOffline)
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
     auto back = screen::ReadArt("BACKIMG");
     ASSERT_TRUE(back);
-    // The worker takes the page once it kept every file.
-    std::string controlled;
-    for (auto end = Clock::now() + LOAD_DEADLINE; Clock::now() < end;) {
-        controlled = session->Evaluate("navigator.serviceWorker.controller !== null");
-        if (controlled == "true") break;
-        std::this_thread::sleep_for(milliseconds(50));
-    }
-    ASSERT_EQ(controlled, "true") << "no service worker took the page";
+    ASSERT_TRUE(WaitUntilKept()) << "no service worker took the page";
     EXPECT_EQ(session->InstallabilityErrors(), std::vector<std::string>{});
     ASSERT_TRUE(session->NetworkOff()) << session->LastError();
     ASSERT_TRUE(session->Open()) << session->LastError();
@@ -766,6 +778,68 @@ TEST_F(WebPage, InstallsAndPlaysOffline)
     for (const std::string& line : session->ConsoleLines()) {
         EXPECT_FALSE(line.starts_with("exception")) << line;
     }
+}
+
+// A new release put on the server in place of the old: the next load plays it, the worker keeps
+// its files and none of the old, and with the network off it is the new release that plays.
+TEST_F(WebPage, ANewReleaseReplacesTheKeptFiles)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = std::getenv("TORVAK_SOURCE_DIR");
+    const fs::path build = std::string(TORVAK_BINARY_DIR) + "/web-build";
+    runs::TestDirectory site("torvak_web_site_");
+    runs::TestDirectory program("torvak_web_program_");
+    runs::TestDirectory next("torvak_web_next_");
+    fs::copy(WebDirectory(), site.Path());
+    // The same program with a line more in its script: new names throughout, as a release has.
+    fs::copy_file(build / "torvak.wasm", fs::path(program.Path()) / "torvak.wasm");
+    {
+        std::ifstream in(build / "torvak.js");
+        std::ofstream(fs::path(program.Path()) / "torvak.js") << in.rdbuf() << "\n// next\n";
+    }
+    for (const char* kept : {"torvak-serif.ttf", "torvak-serif-LICENCE.txt"})
+        fs::copy_file(fs::path(WebDirectory()) / kept, fs::path(next.Path()) / kept);
+    const std::string stamp = "/usr/bin/python3 " +
+                              (source / "platform/web/stamp_site.py").string() + " " +
+                              source.string() + " " + program.Path() + " " + next.Path();
+    ASSERT_EQ(std::system(stamp.c_str()), 0) << stamp;
+    const std::string nextScript =
+        fs::path(browser::NamedByContent(next.Path(), "torvak", ".js")).filename().string();
+    std::vector<std::string> nextFiles;
+    for (const auto& entry : fs::directory_iterator(next.Path()))
+        if (entry.path().filename() != "sw.js") nextFiles.push_back(entry.path().filename());
+    std::sort(nextFiles.begin(), nextFiles.end());
+
+    StartPage(site.Path(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    ASSERT_TRUE(WaitUntilKept()) << "no service worker took the page";
+    for (const auto& entry : fs::directory_iterator(site.Path())) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(next.Path()))
+        fs::copy_file(entry.path(), fs::path(site.Path()) / entry.path().filename());
+    const auto playedScript = [&] {
+        return session->Evaluate("document.querySelector('link[as=script]').getAttribute('href')");
+    };
+    // Each cache's files, once the promise has given them.
+    const auto kept = [&] {
+        session->Evaluate(
+            "caches.keys().then(names => Promise.all(names.map(name => caches.open(name)"
+            ".then(cache => cache.keys()).then(requests => requests.map(request => "
+            "request.url.split('/').pop()))))).then(lists => { window.torvakKept = lists; }); 0");
+        return session->Evaluate("window.torvakKept");
+    };
+    std::string wanted = "[[";
+    for (const std::string& name : nextFiles)
+        wanted += (wanted.size() > 2 ? ", \"" : "\"") + name + "\"";
+    wanted += "]]";
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    ASSERT_TRUE(WaitForTitle()) << "the next release" << Evidence(lastLook.picture);
+    EXPECT_EQ(playedScript(), "\"" + nextScript + "\"");
+    EXPECT_TRUE(WaitUntil([&] { return kept() == wanted; }, LOAD_DEADLINE))
+        << "kept " << kept() << ", not " << wanted;
+    ASSERT_TRUE(session->NetworkOff()) << session->LastError();
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    ASSERT_TRUE(WaitForTitle()) << "offline" << Evidence(lastLook.picture);
+    EXPECT_EQ(playedScript(), "\"" + nextScript + "\"") << "offline";
 }
 
 // Nothing a browser lacks ends the game: with each feature the page uses deleted before it
@@ -793,12 +867,13 @@ TEST_F(WebPage, EachMissingBrowserFeatureIsLeftOut)
         ASSERT_TRUE(session->Tap("KeyF", KEY_TAP));
         ASSERT_TRUE(session->Tap("PrintScreen", KEY_TAP));
         std::optional<Image> saved;
-        for (auto end = Clock::now() + DOWNLOAD_DEADLINE; !saved && Clock::now() < end;) {
-            std::this_thread::sleep_for(milliseconds(50));
-            for (const auto& entry : std::filesystem::directory_iterator(downloads.Path())) {
-                if (entry.path().extension() == ".png") saved = browser::ReadPng(entry.path());
-            }
-        }
+        WaitUntil(
+            [&] {
+                const auto pictures = Pictures(downloads.Path());
+                if (!pictures.empty()) saved = browser::ReadPng(pictures.front());
+                return saved.has_value();
+            },
+            DOWNLOAD_DEADLINE);
         ASSERT_TRUE(saved) << "no whole PNG downloaded";
         EXPECT_EQ(saved->width, screen::PICTURE_WIDTH);
         EXPECT_TRUE(LooksLikeTitle(*saved)) << Evidence(*saved);
@@ -850,11 +925,12 @@ TEST_F(WebPage, DamagedSheetGivesTheFatalBoxAsAnAlert)
 
     StartPage(site.Path(), "index.html");
     std::vector<std::string> alerts;
-    auto end = Clock::now() + LOAD_DEADLINE;
-    while (alerts.empty() && Clock::now() < end) {
-        alerts = session->Alerts();
-        std::this_thread::sleep_for(milliseconds(50));
-    }
+    WaitUntil(
+        [&] {
+            alerts = session->Alerts();
+            return !alerts.empty();
+        },
+        LOAD_DEADLINE);
     EXPECT_EQ(alerts, std::vector<std::string>{"TORVAK\n\nDDLoadBitmap Char FAILED"});
     auto status = WaitForEnd();
     ASSERT_TRUE(status) << "the game ends after the box";
