@@ -7,7 +7,7 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 check=$source/scripts/check-includes
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-copy=$work/tree output=$work/output kept=$work/kept
+copy=$work/tree output=$work/output
 mkdir "$copy"
 
 mapfile -d '' tracked < <(cd "$source" && git ls-files -z)
@@ -92,36 +92,42 @@ CASES=(
     'pass|assets/x.cpp|#include "platform/resource_table.h"'
 )
 
+# Each case in a copy of its own, as many at once as there are processors.
+run_case() {
+    local entry=$1 tree=$2 outcome file added got
+    IFS='|' read -r outcome file added <<<"${entry%%$'\n'*}"
+    [[ $entry == *$'\n'* ]] && added+=$'\n'${entry#*$'\n'}
+    cp -a "$copy" "$tree"
+    mkdir -p "$tree/$(dirname "$file")"
+    printf '%s\n' "$added" >>"$tree/$file"
+    git -C "$tree" add -- "$file"
+    if "$check" "$tree" >"$tree.output" 2>&1; then got=pass; else got=refuse; fi
+    if [[ $got == refuse && $outcome == refuse ]] && ! cut -d: -f1 "$tree.output" | grep -qxF "$file"; then
+        got="a refusal of another file"
+    fi
+    if [[ $got != "$outcome" ]]; then
+        echo "FAILED: $file + ${added//$'\n'/\\n}: expected $outcome, got $got"
+        cat "$tree.output"
+    fi
+    rm -rf "$tree"
+}
+
 failures=0
 if ! "$check" "$copy" >"$output"; then
     echo "FAILED: the tree as it is was refused"
     cat "$output"
     failures=$((failures + 1))
 fi
-for entry in "${CASES[@]}"; do
-    IFS='|' read -r outcome file added <<<"${entry%%$'\n'*}"
-    [[ $entry == *$'\n'* ]] && added+=$'\n'${entry#*$'\n'}
-    new=$([[ -e $copy/$file ]] && echo no || echo yes)
-    if [[ $new == no ]]; then
-        cp "$copy/$file" "$kept"
-    fi
-    mkdir -p "$copy/$(dirname "$file")"
-    printf '%s\n' "$added" >>"$copy/$file"
-    [[ $new == no ]] || git -C "$copy" add -- "$file"
-    if "$check" "$copy" >"$output" 2>&1; then got=pass; else got=refuse; fi
-    if [[ $got == refuse && $outcome == refuse ]] && ! cut -d: -f1 "$output" | grep -qxF "$file"; then
-        got="a refusal of another file"
-    fi
-    if [[ $got != "$outcome" ]]; then
-        echo "FAILED: $file + ${added//$'\n'/\\n}: expected $outcome, got $got"
-        cat "$output"
+at_once=$(nproc)
+for index in "${!CASES[@]}"; do
+    run_case "${CASES[$index]}" "$work/case-$index" >"$work/failure-$index" &
+    (($(jobs -rp | wc -l) < at_once)) || wait -n
+done
+wait
+for index in "${!CASES[@]}"; do
+    if [[ -s $work/failure-$index ]]; then
+        cat "$work/failure-$index"
         failures=$((failures + 1))
-    fi
-    if [[ $new == no ]]; then
-        mv "$kept" "$copy/$file"
-    else
-        git -C "$copy" rm -q --cached -- "$file"
-        rm "$copy/$file"
     fi
 done
 
