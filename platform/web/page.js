@@ -293,8 +293,8 @@ mergeInto(LibraryManager.library, {
             return boxes;
         },
         putPending: function () {
-            var shown = TORVAK.shown;
             if (!TORVAK.pending.length) return;
+            var shown = TORVAK.shown;
             var image = TORVAK.image;
             if (!image || image.data.buffer !== HEAPU8.buffer ||
                 image.data.byteOffset !== shown.pixels) {
