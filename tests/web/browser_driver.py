@@ -7,7 +7,7 @@ input and answering each with "ok" and its lines, or with "error WHY".
 
 Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS [KEY [MODIFIERS]] |
 touch ID X Y | untouch ID | touchtap ID X Y MILLISECONDS | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
-network LATENCY KBITS|offline|online | installable | cpu | console | alerts | eval EXPRESSION | quit.
+network LATENCY KBITS|offline | installable | cpu | console | alerts | eval EXPRESSION | quit.
 The folder is served as scripts/play-web serves it (its Site handler). The console, the alerts and cpu answer a count, then one line each
 (newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
 after; key the monotonic and the calendar second it was sent.
@@ -275,7 +275,7 @@ def Run(browser, address, words):
         Quiet.offline = words[1] == 'offline'
         conditions = {'offline': Quiet.offline, 'latency': 0, 'downloadThroughput': -1,
                       'uploadThroughput': -1}
-        if words[1] not in ('offline', 'online'):
+        if not Quiet.offline:
             rate = int(words[2]) * 1000 / 8
             conditions.update(latency=int(words[1]), downloadThroughput=rate,
                               uploadThroughput=rate)

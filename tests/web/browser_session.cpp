@@ -26,6 +26,10 @@ constexpr runs::milliseconds QUIT_GRACE{10000};
 // frame-rate line on the screen counts a second that ended at most this long ago.
 constexpr int FRAME_TIMES_KEPT = 1000;
 constexpr runs::milliseconds FRAME_LOOK_BACK{2100};
+constexpr runs::milliseconds FRAME_RATE_SECOND{1000};
+// What scripts/build-web puts between a name's stem and its extension: a dot and twelve
+// hexadecimal digits.
+constexpr std::size_t CONTENT_HASH_PART = 13;
 
 std::string DriverPath()
 {
@@ -189,9 +193,8 @@ std::string NamedByContent(const std::string& folder, const std::string& stem,
 {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        // stem, a dot, twelve hexadecimal digits, the extension.
         if (name.starts_with(stem + ".") && name.ends_with(extension) &&
-            name.size() == stem.size() + 13 + extension.size())
+            name.size() == stem.size() + CONTENT_HASH_PART + extension.size())
             return entry.path().string();
     }
     return {};
@@ -291,11 +294,6 @@ bool Session::NetworkOff()
     return Ask("network offline", 0).has_value();
 }
 
-bool Session::NetworkOn()
-{
-    return Ask("network online", 0).has_value();
-}
-
 std::optional<std::vector<std::string>> Session::InstallabilityErrors()
 {
     return AskList("installable");
@@ -317,7 +315,9 @@ std::optional<int> Session::LeastFrameRate()
         " for (var end = times.length - 1; end >= 0 && times[end] > now - " +
         std::to_string(FRAME_LOOK_BACK.count()) +
         "; --end) { var count = 0;"
-        " for (var i = end; i >= 0 && times[i] > times[end] - 1000; --i) ++count;"
+        " for (var i = end; i >= 0 && times[i] > times[end] - " +
+        std::to_string(FRAME_RATE_SECOND.count()) +
+        "; --i) ++count;"
         " fewest = Math.min(fewest, count); } return fewest; })(window.torvakFrameTimes || [])");
     if (fewest.empty() || fewest == "null") return std::nullopt;
     return std::min(playscreen::MIN_FRAME_RATE, std::atoi(fewest.c_str()) - 1);

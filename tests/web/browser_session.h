@@ -44,11 +44,10 @@ public:
     bool TurnScriptsOff();
     // Every answer of the server from now on carries this header.
     bool AddHeader(const std::string& name, const std::string& value);
-    // The network from now on: `latency` milliseconds each way and `kilobits` a second; none at
-    // all (the server answers nothing either); as it was.
+    // The network from now on: `latency` milliseconds each way and `kilobits` a second; or none
+    // at all (the server answers nothing either).
     bool Throttle(int latency, int kilobits);
     bool NetworkOff();
-    bool NetworkOn();
     // Why the browser would not offer to install the page (none: it would), or nullopt.
     std::optional<std::vector<std::string>> InstallabilityErrors();
     // For the loads after it: the page counts the animation frames the browser gives it.

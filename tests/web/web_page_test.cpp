@@ -510,9 +510,16 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
     runs::TestDirectory downloads("torvak_downloads_");
     ASSERT_TRUE(session->AllowDownloads(downloads.Path())) << session->LastError();
     session->Tap("PrintScreen", KEY_TAP);
-    ASSERT_TRUE(WaitUntil([&] { return !Pictures(downloads.Path()).empty(); }, DOWNLOAD_DEADLINE))
-        << "no PNG downloaded";
-    const std::filesystem::path saved = Pictures(downloads.Path()).front();
+    // The download may be there before its last byte is.
+    std::filesystem::path saved;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto pictures = Pictures(downloads.Path());
+            if (!pictures.empty() && browser::ReadPng(pictures.front())) saved = pictures.front();
+            return !saved.empty();
+        },
+        DOWNLOAD_DEADLINE))
+        << "no whole PNG downloaded";
     EXPECT_TRUE(saved.filename().string().starts_with("torvak-")) << saved;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
