@@ -27,6 +27,8 @@ constexpr runs::milliseconds QUIT_GRACE{10000};
 constexpr int FRAME_TIMES_KEPT = 1000;
 constexpr runs::milliseconds FRAME_LOOK_BACK{2100};
 constexpr runs::milliseconds FRAME_RATE_SECOND{1000};
+// An animation frame this many refreshes after the last came late.
+constexpr double LATE_GAP = 1.5;
 // What scripts/build-web puts between a name's stem and its extension: a dot and twelve
 // hexadecimal digits.
 constexpr std::size_t CONTENT_HASH_PART = 13;
@@ -308,16 +310,24 @@ bool Session::CountAnimationFrames()
         ") torvakFrameTimes.shift(); requestAnimationFrame(count); })(0);");
 }
 
+// In each second: the animation frames, less one for each that came late (more than half a
+// refresh after its time), as the pacing rule starts a new run after a late picture and so may
+// let the next frame go by too.
 std::optional<int> Session::LeastFrameRate()
 {
     const std::string fewest = Evaluate(
-        "(function (times) { var fewest = Infinity, now = performance.now();"
-        " for (var end = times.length - 1; end >= 0 && times[end] > now - " +
+        "(function (times) { var gaps = [];"
+        " for (var i = 1; i < times.length; ++i) gaps.push(times[i] - times[i - 1]);"
+        " gaps.sort(function (a, b) { return a - b; });"
+        " var late = " +
+        std::to_string(LATE_GAP) +
+        " * gaps[gaps.length >> 1], fewest = Infinity, now = performance.now();"
+        " for (var end = times.length - 1; end > 0 && times[end] > now - " +
         std::to_string(FRAME_LOOK_BACK.count()) +
         "; --end) { var count = 0;"
-        " for (var i = end; i >= 0 && times[i] > times[end] - " +
+        " for (var i = end; i > 0 && times[i] > times[end] - " +
         std::to_string(FRAME_RATE_SECOND.count()) +
-        "; --i) ++count;"
+        "; --i) count += times[i] - times[i - 1] > late ? 0 : 1;"
         " fewest = Math.min(fewest, count); } return fewest; })(window.torvakFrameTimes || [])");
     if (fewest.empty() || fewest == "null") return std::nullopt;
     return std::min(playscreen::MIN_FRAME_RATE, std::atoi(fewest.c_str()) - 1);

@@ -53,8 +53,9 @@ public:
     // For the loads after it: the page counts the animation frames the browser gives it.
     bool CountAnimationFrames();
     // The least frame-rate line a game that keeps pace with the browser shows now: 59, or one
-    // under the fewest animation frames the browser gave in any second that ended in the last
-    // two, where a loaded machine gave fewer. Needs CountAnimationFrames before the load.
+    // under the fewest animation frames the browser gave in time in any second that ended in
+    // the last two, where a loaded machine gave fewer. Needs CountAnimationFrames before the
+    // load.
     std::optional<int> LeastFrameRate();
     // The page as the screen shows it, and when: the shown frame lies between start and end.
     playscreen::Look TakeLook();
