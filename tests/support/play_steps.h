@@ -34,6 +34,9 @@ public:
     // The exit code, or nothing while the program still runs at the deadline.
     virtual std::optional<int> WaitForExit(runs::milliseconds deadline) = 0;
     virtual std::string StandardError() = 0;
+    // The least frame-rate line a game that keeps pace with its screen shows now; a host that
+    // can count the screen's frames (the browser) gives fewer where a loaded machine gave fewer.
+    virtual int LeastFrameRate() { return playscreen::MIN_FRAME_RATE; }
 };
 
 // The steps of a playthrough, run by one test on one Game; a step that fails fatally ends the run.

@@ -146,4 +146,9 @@ std::string BrowserGame::StandardError()
     return lines;
 }
 
+int BrowserGame::LeastFrameRate()
+{
+    return session->LeastFrameRate().value_or(playscreen::MIN_FRAME_RATE);
+}
+
 }  // namespace webgame

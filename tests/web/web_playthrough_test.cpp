@@ -36,9 +36,8 @@ TEST(WebPlaythrough, FromTheTitleToGameOverAndBack)
             std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
             Look look = play.TakeLook();
             auto rate = screen::ParseFrameRateLine(FrameRateText(look.picture, *strings));
-            auto least = game.Session().LeastFrameRate();
-            ASSERT_TRUE(rate && least) << play.Evidence(look.picture);
-            EXPECT_GE(*rate, *least) << play.Evidence(look.picture);
+            ASSERT_TRUE(rate) << play.Evidence(look.picture);
+            EXPECT_GE(*rate, game.LeastFrameRate()) << play.Evidence(look.picture);
             EXPECT_LE(*rate, MAX_FRAME_RATE) << play.Evidence(look.picture);
         }
     };
