@@ -1,6 +1,7 @@
 // The CPU cost of showing one frame, beside a plain copy of its bytes and SDL's own 8-to-32 blit,
-// each row converter alone on the same frame, and the cost of shrinking it into a window smaller
-// than the picture, beside SDL's own linear stretch.
+// each row converter alone on the same frame, the cost of shrinking it into a window smaller
+// than the picture, beside SDL's own linear stretch, and a frame of a few changed rows drawn with
+// and without Print Screen's line.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/picture_reference.h"
+#include "platform/host/notice_line.h"
 #include "platform/host/picture.h"
 #include "platform/host/picture_rows.h"
 
@@ -185,4 +187,45 @@ void BM_SdlShrinkLinear(benchmark::State& state)
     SDL_FreeSurface(converted);
 }
 BENCHMARK(BM_SdlShrinkLinear);
+
+// What the hosts draw each frame: DrawPicture alone, DrawPictureAndLine with no line (the cost of
+// every frame), and with a line showing. The frames alternate between two pictures a band of rows
+// apart, as sprites moving over a still background.
+enum class LineDrawing { Plain, NoLine, Line };
+constexpr int CHANGED_TOP = 200;
+constexpr int CHANGED_ROWS = 32;
+
+void BM_DrawChangedFrame(benchmark::State& state, LineDrawing drawing)
+{
+    const std::vector<BYTE> first = MixedPicture();
+    std::vector<BYTE> second = first;
+    for (int i = CHANGED_TOP * PICTURE_WIDTH; i < (CHANGED_TOP + CHANGED_ROWS) * PICTURE_WIDTH; ++i)
+        second[i] = static_cast<BYTE>(second[i] + 1);
+    const std::vector<PALETTEENTRY> palette = RampPalette();
+    std::vector<std::uint32_t> dest(PIXEL_COUNT);
+    platform::PictureView view;
+    platform::SizePictureView(view, PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH, PICTURE_HEIGHT);
+    notice_line::Line line;
+    // The clock stands still, so the line never runs out.
+    constexpr std::uint32_t NOW = 0;
+    if (drawing == LineDrawing::Line)
+        notice_line::ShowReport(line, {"/home/player/Pictures/torvak-20261219-205300.png", "", ""},
+                                NOW);
+    bool odd = false;
+    for (auto _ : state) {
+        const platform::Picture picture = {odd ? second.data() : first.data(), PICTURE_WIDTH,
+                                           PICTURE_HEIGHT, PICTURE_WIDTH};
+        if (drawing == LineDrawing::Plain)
+            platform::DrawPicture(view, picture, palette.data(), dest.data(), DEST_PITCH);
+        else
+            notice_line::DrawPictureAndLine(view, line, picture, palette.data(), dest.data(),
+                                            DEST_PITCH, NOW);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+        odd = !odd;
+    }
+}
+BENCHMARK_CAPTURE(BM_DrawChangedFrame, plain, LineDrawing::Plain);
+BENCHMARK_CAPTURE(BM_DrawChangedFrame, no_line, LineDrawing::NoLine);
+BENCHMARK_CAPTURE(BM_DrawChangedFrame, line, LineDrawing::Line);
 }  // namespace

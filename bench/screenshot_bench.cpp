@@ -34,7 +34,8 @@ void BM_SaveScreenshot(benchmark::State& state)
     for (auto _ : state) {
         std::string path =
             screenshot::SaveIn(folder, std::tm{}, {pixels.data(), WIDTH, HEIGHT, WIDTH},
-                               palette.data(), screenshot_file::WritePng);
+                               palette.data(), screenshot_file::WritePng)
+                .saved;
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();

@@ -5,7 +5,7 @@ set(TORVAK_PLATFORM_SOURCES
     standin/bmp.cpp standin/ddraw.cpp standin/gdi.cpp standin/gdi_text.cpp standin/kernel.cpp
     standin/resources.cpp standin/user.cpp
     fonts/faces.cpp fonts/shift_jis.cpp
-    host/gamepads.cpp host/keys.cpp host/layout.cpp host/pacing.cpp host/paused_picture.cpp
+    host/gamepads.cpp host/keys.cpp host/layout.cpp host/notice_line.cpp host/pacing.cpp host/paused_picture.cpp
     host/pausing.cpp host/picture.cpp host/picture_changes.cpp host/picture_convert.cpp
     host/picture_shrink.cpp host/pointer.cpp host/screenshot.cpp host/start_options.cpp)
 list(TRANSFORM TORVAK_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

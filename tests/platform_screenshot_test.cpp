@@ -164,7 +164,8 @@ protected:
     std::string SaveTo(const std::filesystem::path& where)
     {
         return screenshot::SaveIn(where, When(), {picture.pixels.data(), WIDTH, HEIGHT, PITCH},
-                                  picture.palette.data(), screenshot_file::WritePng);
+                                  picture.palette.data(), screenshot_file::WritePng)
+            .saved;
     }
     std::string Named(int attempt) const
     {
@@ -258,7 +259,8 @@ TEST_F(Screenshot, LibpngsOwnErrorIsTheReasonInTheOneLine)
     testing::internal::CaptureStderr();
     const std::string path =
         screenshot::SaveIn(folder, When(), {picture.pixels.data(), 0, HEIGHT, PITCH},
-                           picture.palette.data(), screenshot_file::WritePng);
+                           picture.palette.data(), screenshot_file::WritePng)
+            .saved;
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(path.empty());
     ExpectOneFailureLine(said, "libpng: Invalid IHDR data");
@@ -351,7 +353,7 @@ TEST(ScreenshotWriterContract, TakenNamesAreSkippedAndAFailureEndsTheSaveWithIts
         answers = c.answers;
         testing::internal::CaptureStderr();
         const std::string path =
-            screenshot::SaveIn(c.folder, When(), {&pixel, 1, 1, 1}, palette, AnswerInTurn);
+            screenshot::SaveIn(c.folder, When(), {&pixel, 1, 1, 1}, palette, AnswerInTurn).saved;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         EXPECT_EQ(askedPaths, c.asked);
         EXPECT_EQ(path, c.answers.back().outcome == Outcome::Saved ? c.asked.back() : "");
@@ -387,7 +389,7 @@ TEST(ScreenshotWriterContract, TheCalendarTimeIsNamedInLocalTimeOrNothingIsSaved
         answers = {{screenshot::Outcome::Saved, ""}};
         testing::internal::CaptureStderr();
         const std::string path =
-            screenshot::SaveAt("", c.now, {&pixel, 1, 1, 1}, palette, AnswerInTurn);
+            screenshot::SaveAt("", c.now, {&pixel, 1, 1, 1}, palette, AnswerInTurn).saved;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         EXPECT_EQ(askedPaths, c.asked);
         EXPECT_EQ(path, c.asked.empty() ? "" : c.asked.front());
@@ -398,6 +400,31 @@ TEST(ScreenshotWriterContract, TheCalendarTimeIsNamedInLocalTimeOrNothingIsSaved
         unsetenv("TZ");
     }
     tzset();
+}
+
+// The line on standard error and on the screen: in fewer columns the folder goes first, from its
+// start; the file's name is cut only with the line's end.
+TEST(ScreenshotLine, ShortensThePathFromItsStartThenTheLinesEnd)
+{
+    const std::string name = "torvak-20261218-192228.png";
+    struct Case {
+        screenshot::Report report;
+        std::size_t columns;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"/a/b/" + name, "", ""}, std::string::npos, "screenshot saved to /a/b/" + name},
+        {{"/pictures/of/mine/" + name, "", ""}, 60, "screenshot saved to ...es/of/mine/" + name},
+        {{"", "/pictures/of/mine/" + name, "Permission denied"},
+         60,
+         "screenshot not saved to .../" + name + ": P..."},
+        {{"", "", "the time has no local calendar date"}, 30, "screenshot not saved: the t..."},
+    };
+    for (const Case& c : cases) {
+        const std::string said = screenshot::Describe(c.report, c.columns);
+        EXPECT_EQ(said, c.said);
+        EXPECT_LE(said.size(), c.columns);
+    }
 }
 
 TEST(ScreenshotName, IsTheLocalTimeWithASuffixFromTheSecondAttempt)

@@ -2,6 +2,9 @@
 // which also make failures, lose surfaces and keep them busy, and what the program shows is
 // captured for the tests to read. The test controls' bodies are here and in platform/headless/.
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,6 +15,10 @@
 #include "platform/headless/module_probes.h"
 #include "platform/headless/test_controls.h"
 #include "platform/host/host.h"
+#include "platform/host/layout.h"
+#include "platform/host/notice_line.h"
+#include "platform/host/picture.h"
+#include "platform/host/screenshot.h"
 #include "platform/resource_table.h"
 #include "platform/standin/gdi_objects.h"
 #include "platform/standin/messages.h"
@@ -57,6 +64,22 @@ int shownPitch = 0;
 const PALETTEENTRY* shownPalette = nullptr;
 int framesShown = 0;
 
+// The screen a test asked for, drawn as the drawing hosts draw theirs.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    layout::Place place = {};
+    platform::PictureView view;
+    notice_line::Line line;
+};
+Screen screen;
+
+bool screenshotWanted = false;
+std::string picturesFolder;
+std::string screenshotRefusal;
+std::vector<testing_controls::SavedPicture> savedPictures;
+
 bool IsKeyCode(int virtualKey)
 {
     return virtualKey >= 0 && virtualKey < KEY_COUNT;
@@ -86,6 +109,48 @@ void ResetHost()
     shownPitch = 0;
     shownPalette = nullptr;
     framesShown = 0;
+    screen = Screen{};
+    screenshotWanted = false;
+    picturesFolder.clear();
+    screenshotRefusal.clear();
+    savedPictures.clear();
+}
+
+void DrawOnScreen(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    if (picture.width != screen.view.pictureWidth || picture.height != screen.view.pictureHeight) {
+        screen.place =
+            layout::PlacePicture(screen.width, screen.height, picture.width, picture.height);
+        platform::SizePictureView(screen.view, picture.width, picture.height, screen.place.width,
+                                  screen.place.height);
+    }
+    std::uint32_t* origin = screen.pixels.data() +
+                            static_cast<std::ptrdiff_t>(screen.place.y) * screen.width +
+                            screen.place.x;
+    notice_line::DrawPictureAndLine(screen.view, screen.line, picture, palette, origin,
+                                    screen.width * static_cast<int>(sizeof(std::uint32_t)),
+                                    clockMilliseconds);
+}
+
+// The writer of the tests: a new name is free unless a picture kept has it.
+screenshot::WriteResult KeepPicture(const std::string& path, const platform::Picture& picture,
+                                    const PALETTEENTRY*)
+{
+    if (!screenshotRefusal.empty()) {
+        return {screenshot::Outcome::Failed, screenshotRefusal};
+    }
+    for (const testing_controls::SavedPicture& saved : savedPictures) {
+        if (saved.path == path) {
+            return {screenshot::Outcome::NameTaken, {}};
+        }
+    }
+    testing_controls::SavedPicture kept{path, picture.width, picture.height, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        const BYTE* row = picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.pitch;
+        kept.pixels.insert(kept.pixels.end(), row, row + picture.width);
+    }
+    savedPictures.push_back(std::move(kept));
+    return {screenshot::Outcome::Saved, {}};
 }
 
 void ResetFailures()
@@ -236,12 +301,24 @@ void ShowMessageBox(const char* caption, const char* text)
     messageBoxes.push_back({caption, text, testing_controls::LiveDirectDrawObjects()});
 }
 
-void PresentPicture(const BYTE* pixels, int, int, int pitch, const PALETTEENTRY* palette)
+void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
+                    const PALETTEENTRY* palette)
 {
     shownPixels = pixels;
     shownPitch = pitch;
     shownPalette = palette;
     ++framesShown;
+    const platform::Picture picture = {pixels, width, height, pitch};
+    if (screen.width > 0) {
+        DrawOnScreen(picture, palette);
+    }
+    if (screenshotWanted) {
+        screenshotWanted = false;
+        const screenshot::Report report =
+            screenshot::SaveAt(picturesFolder, static_cast<std::time_t>(calendarSeconds), picture,
+                               palette, KeepPicture);
+        notice_line::ShowReport(screen.line, report, clockMilliseconds);
+    }
 }
 }  // namespace host
 
@@ -331,6 +408,39 @@ int FramesShown()
 bool PointerVisible()
 {
     return pointerVisible;
+}
+
+void ShowOnScreen(int width, int height)
+{
+    screen = Screen{};
+    screen.width = width;
+    screen.height = height;
+    screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+}
+
+const std::vector<std::uint32_t>& ScreenPixels()
+{
+    return screen.pixels;
+}
+
+void PressPrintScreen()
+{
+    screenshotWanted = true;
+}
+
+void SetPicturesFolder(const std::string& folder)
+{
+    picturesFolder = folder;
+}
+
+void RefuseScreenshots(const std::string& reason)
+{
+    screenshotRefusal = reason;
+}
+
+const std::vector<SavedPicture>& SavedPictures()
+{
+    return savedPictures;
 }
 
 void FailOperation(FailurePoint operation, HRESULT code, int callsBefore)

@@ -102,6 +102,28 @@ int FramesShown();
 // Whether the pointer shows over the window, as SetCursor last left it.
 bool PointerVisible();
 
+// From now on each frame is drawn as the drawing hosts draw it, on a width x height screen of
+// XRGB8888 pixels (rows one screen wide, the picture placed by the layout rule) with the
+// on-screen line over it. Off at the reset.
+void ShowOnScreen(int width, int height);
+const std::vector<std::uint32_t>& ScreenPixels();
+
+// Print Screen, as the hosts take it: the next frame shown is saved at the calendar time into
+// the pictures folder ("" at the reset) by a writer that keeps the picture, and the on-screen
+// line says so from the clock's time then.
+void PressPrintScreen();
+void SetPicturesFolder(const std::string& folder);
+// From now on the writer refuses every save with this reason.
+void RefuseScreenshots(const std::string& reason);
+// Each picture the writer kept, its rows packed.
+struct SavedPicture {
+    std::string path;
+    int width;
+    int height;
+    std::vector<BYTE> pixels;
+};
+const std::vector<SavedPicture>& SavedPictures();
+
 // Bitmaps the module's resources hold instead of the linked ones, until the next reset:
 // each a name and a packed bitmap (a bitmap file without its 14-byte file header).
 struct TestResource {

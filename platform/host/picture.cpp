@@ -2,7 +2,9 @@
 // the changed rows, the whole-pixel conversion or the shrink.
 #include "platform/host/picture.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/host/layout.h"
@@ -32,6 +34,18 @@ void ForgetDrawnPicture(PictureView& view)
     view.drawnValid = false;
 }
 
+void RedrawShownRows(PictureView& view, int top, int bottom)
+{
+    if (view.shrunk) {
+        view.redrawTop = view.rowTaps[top].first;
+        view.redrawBottom = view.rowTaps[bottom - 1].second + 1;
+    } else {
+        view.redrawTop = top / view.wholeScale;
+        view.redrawBottom = (bottom + view.wholeScale - 1) / view.wholeScale;
+    }
+    view.redrawBottom = std::min(view.redrawBottom, view.pictureHeight);
+}
+
 const std::vector<ShownRect>& DrawPicture(PictureView& view, const Picture& picture,
                                           const PALETTEENTRY* palette, std::uint32_t* dest,
                                           int destPitch)
@@ -40,8 +54,13 @@ const std::vector<ShownRect>& DrawPicture(PictureView& view, const Picture& pict
     const int pitch = picture.pitch;
     view.changed.clear();
     std::vector<Band> bands;
+    // Drawn below either way: beside the changes, or as part of the whole picture.
+    const int redrawBottom = std::exchange(view.redrawBottom, 0);
     if (view.drawnValid && SamePalette(view, palette)) {
         bands = FindChangedBands(view, pixels, pitch);
+        if (redrawBottom > view.redrawTop) {
+            bands.push_back({view.redrawTop, redrawBottom, 0, view.pictureWidth});
+        }
     } else {
         RememberWholePicture(view, pixels, pitch, palette);
         bands.push_back(WholePicture(view.pictureWidth, view.pictureHeight));

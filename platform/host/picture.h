@@ -46,6 +46,9 @@ struct PictureView {
     std::vector<BYTE> drawn;
     std::array<PALETTEENTRY, PALETTE_ENTRIES> drawnPalette = {};
     std::vector<ShownRect> changed;
+    // Picture rows [redrawTop, redrawBottom) the next frame draws whatever changed.
+    int redrawTop = 0;
+    int redrawBottom = 0;
 };
 
 // Every host that draws (SDL, browser, Win32), on each new window surface or picture size, with the
@@ -57,6 +60,11 @@ void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int
 
 // The SDL host, when the window's pixels were lost (exposed): the next frame is drawn whole.
 void ForgetDrawnPicture(PictureView& view);
+
+// The on-screen line (notice_line.h), when it goes: the next DrawPicture draws the picture rows
+// under shown rows [top, bottom) of the view again. Relies on 0 <= top < bottom <= the view's
+// height.
+void RedrawShownRows(PictureView& view, int top, int bottom);
 
 // Every drawing host's PresentPicture: draws what changed of the picture (all of it after a new
 // size, a new palette or ForgetDrawnPicture) into `dest`, the view's width x height pixels with

@@ -275,8 +275,8 @@ std::string PicturesFolder()
                       home.empty() ? nullptr : home.c_str()}));
 }
 
-void Save(const platform::Picture& picture, const PALETTEENTRY* palette)
+screenshot::Report Save(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    screenshot::SaveAt(PicturesFolder(), std::time(nullptr), picture, palette, WritePng);
+    return screenshot::SaveAt(PicturesFolder(), std::time(nullptr), picture, palette, WritePng);
 }
 }  // namespace screenshot_file

@@ -37,5 +37,5 @@ std::string PicturesFolder();
 
 // The SDL host, on the first flip after Print Screen (at once while paused): screenshot::SaveAt
 // PicturesFolder with WritePng, now.
-void Save(const platform::Picture& picture, const PALETTEENTRY* palette);
+screenshot::Report Save(const platform::Picture& picture, const PALETTEENTRY* palette);
 }  // namespace screenshot_file

@@ -1,6 +1,7 @@
 // The SDL host's picture: laid out on the window's surface, or else on a streaming texture of
 // SDL's renderer (layout.h), drawn where it changed (picture.h), handed to the window, and paced to
-// its 1/60 s slot (pacing.h); while paused, the last picture dimmed (pausing.h).
+// its 1/60 s slot (pacing.h); while paused, the last picture dimmed (pausing.h); over it, what
+// Print Screen came to (notice_line.h).
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/layout.h"
+#include "platform/host/notice_line.h"
 #include "platform/host/pacing.h"
 #include "platform/host/paused_picture.h"
 #include "platform/host/pausing.h"
@@ -65,6 +67,13 @@ pacing::Slots slots = {sdl_host::NANOSECONDS_PER_SECOND};
 bool screenshotWanted = false;
 // The last frame's palette, undimmed, for Print Screen while paused: the game's own may go.
 std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> framePalette = {};
+// What the last Print Screen came to, over the picture for a while.
+notice_line::Line line;
+
+void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    notice_line::ShowReport(line, screenshot_file::Save(picture, palette), host::Milliseconds());
+}
 
 bool IsXrgb(const SDL_PixelFormat* format)
 {
@@ -183,9 +192,9 @@ std::uint32_t* PixelAt(SDL_Surface* surface, int x, int y)
 void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
     SDL_Surface* target = Target();
-    const std::vector<platform::ShownRect>& drawn =
-        platform::DrawPicture(screen.view, picture, palette,
-                              PixelAt(target, screen.picture.x, screen.picture.y), target->pitch);
+    const std::vector<platform::ShownRect>& drawn = notice_line::DrawPictureAndLine(
+        screen.view, line, picture, palette, PixelAt(target, screen.picture.x, screen.picture.y),
+        target->pitch, host::Milliseconds());
     for (const platform::ShownRect& rect : drawn) {
         SDL_Rect place = {screen.picture.x + rect.x, screen.picture.y + rect.y, rect.width,
                           rect.height};
@@ -319,6 +328,9 @@ void NoteSizeChanged()
 
 void ShowPausedPicture()
 {
+    if (notice_line::Due(line, host::Milliseconds())) {
+        paused_picture::NoteLost(pausedPicture);
+    }
     if (const auto picture = paused_picture::ToShow(pausedPicture, screen.view)) {
         Show(*picture, pausedPicture.palette.data());
     }
@@ -336,7 +348,7 @@ void WantScreenshot(bool paused)
     const int width = kept ? pausedPicture.width : screen.view.pictureWidth;
     const int height = kept ? pausedPicture.height : screen.view.pictureHeight;
     if (!pixels.empty()) {
-        screenshot_file::Save({pixels.data(), width, height, width}, framePalette.data());
+        SaveScreenshot({pixels.data(), width, height, width}, framePalette.data());
     }
 }
 
@@ -369,7 +381,7 @@ void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
     Show(picture, palette);
     if (screenshotWanted) {
         screenshotWanted = false;
-        screenshot_file::Save(picture, palette);
+        SaveScreenshot(picture, palette);
     }
     sdl_host::EnterPendingFullScreen();
     WaitForFrameSlot();

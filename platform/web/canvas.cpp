@@ -1,6 +1,7 @@
 // The browser host's picture: laid out in the browser window (layout.h), drawn into the canvas
 // where it changed (picture.h), paced against the browser's animation frames (pacing.h), and
-// while paused the last picture dimmed (paused_picture.h); Print Screen's download.
+// while paused the last picture dimmed (paused_picture.h); Print Screen's download, and over the
+// picture what it came to (notice_line.h).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/layout.h"
+#include "platform/host/notice_line.h"
 #include "platform/host/pacing.h"
 #include "platform/host/paused_picture.h"
 #include "platform/host/picture.h"
@@ -29,6 +31,8 @@ constexpr int BYTES_PER_PIXEL = 4;
 paused_picture::Kept paused;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
+// What the last Print Screen came to, over the picture for a while, in the canvas's colour order.
+notice_line::Line line = {.redFirst = true};
 
 // The picture as the canvas holds it: RGBA bytes, `scale` x `scale` canvas pixels per picture
 // pixel, where the browser shrinks it smoothly to its place.
@@ -54,7 +58,9 @@ screenshot::WriteResult OfferDownload(const std::string& name, const platform::P
 
 void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    screenshot::SaveAt({}, std::time(nullptr), picture, palette, OfferDownload);
+    notice_line::ShowReport(
+        line, screenshot::SaveAt({}, std::time(nullptr), picture, palette, OfferDownload),
+        host::Milliseconds());
 }
 
 // A new picture size or drawn scale: the canvas takes it, and the next frame is drawn whole.
@@ -84,8 +90,9 @@ std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> CanvasPalette(const PALETTEE
 void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
     const int width = canvas.width * canvas.scale;
-    const std::vector<platform::ShownRect>& drawn = platform::DrawPicture(
-        canvas.view, picture, palette, canvas.pixels.data(), width * BYTES_PER_PIXEL);
+    const std::vector<platform::ShownRect>& drawn =
+        notice_line::DrawPictureAndLine(canvas.view, line, picture, palette, canvas.pixels.data(),
+                                        width * BYTES_PER_PIXEL, host::Milliseconds());
     for (const platform::ShownRect& rect : drawn) {
         page::ShowRect(canvas.pixels.data(), width, canvas.height * canvas.scale, rect.x, rect.y,
                        rect.width, rect.height);
@@ -127,6 +134,7 @@ void WantScreenshot()
 
 void ShowPausedPicture()
 {
+    notice_line::TakeDown(line, canvas.view);
     if (const auto picture = paused_picture::ToShow(paused, canvas.view)) {
         DrawFrame(*picture, paused.palette.data());
     }

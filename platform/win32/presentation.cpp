@@ -1,11 +1,13 @@
 // The Win32 host's picture: laid out on the window (layout.h), drawn where it changed into the
 // system's canvas (picture.h), shown, paced to its 1/60 s slot (pacing.h), dimmed while paused
-// (paused_picture.h), and saved on Print Screen (screenshot.h).
+// (paused_picture.h), and saved on Print Screen (screenshot.h), with what that came to over the
+// picture for a while (notice_line.h).
 #include <ctime>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/host/layout.h"
+#include "platform/host/notice_line.h"
 #include "platform/host/pacing.h"
 #include "platform/host/paused_picture.h"
 #include "platform/host/picture.h"
@@ -31,6 +33,8 @@ paused_picture::Kept paused;
 pacing::Slots slots;
 // Print Screen is served by the next flip, which has the frame's picture and palette at hand.
 bool screenshotWanted = false;
+// What the last Print Screen came to, over the picture for a while.
+notice_line::Line line;
 
 bool NeedsLayOut(int width, int height, const platform::Picture& picture)
 {
@@ -55,7 +59,8 @@ void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
     screen.changed.clear();
     for (const platform::ShownRect& rect :
-         platform::DrawPicture(screen.view, picture, palette, screen.pixels, screen.pitch)) {
+         notice_line::DrawPictureAndLine(screen.view, line, picture, palette, screen.pixels,
+                                         screen.pitch, host::Milliseconds())) {
         screen.changed.push_back({rect.x, rect.y, rect.width, rect.height});
     }
     win32_host::ShowCanvas(screen.changed);
@@ -81,8 +86,10 @@ screenshot::WriteResult WriteWithSystem(const std::string& path, const platform:
 
 void SaveScreenshot(const platform::Picture& picture, const PALETTEENTRY* palette)
 {
-    screenshot::SaveAt(win32_host::PicturesFolder(), std::time(nullptr), picture, palette,
-                       WriteWithSystem);
+    notice_line::ShowReport(line,
+                            screenshot::SaveAt(win32_host::PicturesFolder(), std::time(nullptr),
+                                               picture, palette, WriteWithSystem),
+                            host::Milliseconds());
 }
 
 // On the window's drawing area as it is now, laid out again when that changed.
@@ -126,6 +133,7 @@ void ShowPausedPicture()
     if (areaWidth != screen.width || areaHeight != screen.height) {
         paused_picture::NoteLost(paused);
     }
+    notice_line::TakeDown(line, screen.view);
     if (const auto picture = paused_picture::ToShow(paused, screen.view)) {
         Show(*picture, paused.palette.data());
     }

@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/notice_line.h"
 #include "tests/support/pause_steps.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
 #include "tests/support/program_runs.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/wayland_game.h"
 
 namespace {
@@ -89,6 +91,22 @@ public:
         EXPECT_NE(game->StandardError().find("screenshot saved to " + files.front()),
                   std::string::npos)
             << game->StandardError();
+        // Its line stands over the picture for a while; the next steps judge the whole picture,
+        // so they start once it has gone.
+        auto strings = screen::ReadArt("STRINGS");
+        ASSERT_TRUE(strings) << "the art under TORVAK_SOURCE_DIR";
+        const std::string saved = "SCREENSHOT SAVED TO ";
+        auto lineOn = [&](const screen::Image& picture) {
+            return screen::DecodeBitmapText(
+                       picture, *strings, notice_line::LEFT + notice_line::PADDING_X,
+                       screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP - notice_line::BAND_HEIGHT +
+                           notice_line::PADDING_Y,
+                       notice_line::SAVED_FONT_ROW, static_cast<int>(saved.size())) == saved;
+        };
+        EXPECT_TRUE(steps->LookUntil(lineOn, SAVE_DEADLINE)) << "no line over the picture";
+        EXPECT_TRUE(steps->LookUntil([&](const screen::Image& picture) { return !lineOn(picture); },
+                                     milliseconds{notice_line::SHOWN_MILLISECONDS} + SAVE_DEADLINE))
+            << "the line stayed";
     }
 
     runs::TestDirectory folder{"torvak_wayland_test_"};

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/notice_line.h"
 #include "tests/support/help_text.h"
 #include "tests/support/pause_steps.h"
 #include "tests/support/play_screen.h"
@@ -250,6 +251,47 @@ public:
         EXPECT_EQ(CountDifferences(saved, title, WHOLE_PICTURE, first), 0)
             << "the saved picture differs from the shown one, first at " << first
             << screen::KeepPicture(saved, folder, "saved-title");
+        CheckLineComesAndGoes(notice_line::TextFor({path, "", ""}, screen::PICTURE_WIDTH, 1));
+    }
+
+    // The picture on the screen now; an empty one when the grab failed.
+    Look PictureLook(const screen::Placement& placement)
+    {
+        Look look{};
+        if (auto grabbed = session.Grab())
+            look.picture = screen::ExtractPicture(*grabbed, placement);
+        return look;
+    }
+
+    // Print Screen's line over the picture, in the font's capitals, and the title whole again
+    // once its time is up.
+    void CheckLineComesAndGoes(const std::string& line)
+    {
+        const xsession::Geometry& window = game.WindowGeometry();
+        const screen::Placement placement =
+            screen::PlacePicture(window.left, window.top, window.width, window.height);
+        const int left = notice_line::LEFT + notice_line::PADDING_X;
+        const int top = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
+                        notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
+        auto shown = playscreen::LookUntil(
+            [&] { return PictureLook(placement); },
+            [&](const Image& p) {
+                return screen::DecodeBitmapText(p, strings, left, top, notice_line::SAVED_FONT_ROW,
+                                                static_cast<int>(line.size())) == line;
+            },
+            SAVE_DEADLINE);
+        EXPECT_TRUE(shown) << "no line \"" << line << "\" over the picture"
+                           << screen::KeepPicture(session.Grab().value_or(Image{}), folder,
+                                                  "no-screenshot-line");
+        std::string first;
+        auto whole = playscreen::LookUntil(
+            [&] { return PictureLook(placement); },
+            [&](const Image& p) { return CountDifferences(p, title, WHOLE_PICTURE, first) == 0; },
+            milliseconds{notice_line::SHOWN_MILLISECONDS} + SAVE_DEADLINE);
+        EXPECT_TRUE(whole) << "the line stayed or left the picture unlike the title, first at "
+                           << first
+                           << screen::KeepPicture(session.Grab().value_or(Image{}), folder,
+                                                  "screenshot-line-stayed");
     }
 
     // Alt+Enter: a 640x480 window showing the picture pixel for pixel, on the same desktop; and

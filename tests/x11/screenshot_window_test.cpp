@@ -1,6 +1,7 @@
 // The built program's own extras in a real X server: --window starts in a 640x480 window, and
 // Print Screen saves the shown picture as a PNG (while paused at once, the picture before the
-// pause), named in a line by its absolute path, or says in one line why it could not.
+// pause), named in a line by its absolute path, or says in one line why it could not; the same
+// words stand over the picture for about two seconds, never in the PNG.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/notice_line.h"
 #include "platform/host/pausing.h"
 #include "tests/support/play_screen.h"
 #include "tests/support/program_runs.h"
@@ -53,6 +55,13 @@ constexpr int MIN_FRAME_RATE = 50;
 constexpr int DIMMED_MOST = 255 * pausing::DIM_NUMERATOR / pausing::DIM_DENOMINATOR;
 constexpr milliseconds PAUSE_DEADLINE{5000};
 constexpr int PRESSES_WHILE_PAUSED = 2;
+// Where the on-screen line's text starts, and how long until it must have gone (its two seconds
+// and a loaded machine's slack).
+constexpr int LINE_LEFT = notice_line::LEFT + notice_line::PADDING_X;
+constexpr int LINE_TOP = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
+                         notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
+constexpr milliseconds LINE_DEADLINE{3000};
+constexpr milliseconds LINE_GONE_DEADLINE{notice_line::SHOWN_MILLISECONDS + 3000};
 
 bool IsDimmed(const Image& picture)
 {
@@ -92,6 +101,13 @@ std::optional<Image> ReadIndexedPng(const std::string& path)
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return image;
+}
+
+std::string Capitals(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)
@@ -170,6 +186,37 @@ protected:
             std::this_thread::sleep_for(POLL_INTERVAL);
         }
         return true;
+    }
+
+    std::string LineOn(const Image& picture, const std::string& expected, int fontRow)
+    {
+        return screen::DecodeBitmapText(picture, strings, LINE_LEFT, LINE_TOP, fontRow,
+                                        static_cast<int>(expected.size()));
+    }
+
+    // Until the line over the picture reads `expected` (in the font's capitals).
+    bool LineShownWithin(const std::string& expected, int fontRow)
+    {
+        auto end = Clock::now() + LINE_DEADLINE;
+        do {
+            auto shot = session->Grab();
+            if (shot &&
+                LineOn(screen::ExtractPicture(*shot, placement), expected, fontRow) == expected)
+                return true;
+        } while (Clock::now() < end);
+        return false;
+    }
+
+    // Until the whole picture, but the frame-rate line, is `picture` again: the line went.
+    bool LineGoneWithin(const Image& picture)
+    {
+        auto end = Clock::now() + LINE_GONE_DEADLINE;
+        do {
+            auto shot = session->Grab();
+            if (shot && PixelsUnlike(picture, screen::ExtractPicture(*shot, placement)) == 0)
+                return true;
+        } while (Clock::now() < end);
+        return false;
     }
 
     std::optional<Image> LookUntilDimmed()
@@ -274,7 +321,13 @@ TEST_F(ProgramExtras, PrintScreenSavesThePictureShown)
     ASSERT_EQ(saved->width, screen::PICTURE_WIDTH);
     ASSERT_EQ(saved->height, screen::PICTURE_HEIGHT);
     EXPECT_EQ(PixelsUnlike(*saved, *shown), 0) << "pixels of the saved picture unlike the screen";
+    EXPECT_TRUE(
+        LineShownWithin(notice_line::TextFor({files.front(), "", ""}, screen::PICTURE_WIDTH, 1),
+                        notice_line::SAVED_FONT_ROW))
+        << "no line on the screen";
     CheckFramesGoOn();
+    EXPECT_TRUE(LineGoneWithin(*saved))
+        << "the line stayed, or the picture under it did not come back";
     QuitWithEscape();
 }
 
@@ -296,6 +349,8 @@ TEST_F(ProgramExtras, PrintScreenWhilePausedSavesThePictureBeforeThePauseAtEachP
         ASSERT_EQ(files.size(), static_cast<std::size_t>(press))
             << "press " << press << " while paused; standard error:\n"
             << program->StandardError();
+        EXPECT_TRUE(LineShownWithin(Capitals("screenshot saved to "), notice_line::SAVED_FONT_ROW))
+            << "no line over the paused picture after press " << press;
     }
     for (const std::string& file : FilesIn(folder)) {
         auto saved = ReadIndexedPng(file);
@@ -303,6 +358,8 @@ TEST_F(ProgramExtras, PrintScreenWhilePausedSavesThePictureBeforeThePauseAtEachP
         EXPECT_FALSE(IsDimmed(*saved)) << file << " is the dimmed picture";
         EXPECT_EQ(PixelsUnlike(*saved, *shown), 0) << "pixels of " << file << " unlike the title";
     }
+    // Once the line has gone the picture is the dimmed one alone.
+    std::this_thread::sleep_for(milliseconds{notice_line::SHOWN_MILLISECONDS});
     EXPECT_TRUE(LookUntilDimmed()) << "the pause ended";
     ASSERT_TRUE(session->HoldKey("Pause", KEY_TIME));
     EXPECT_TRUE(LookUntilSteadyTitle()) << "the title did not go on at speed after the pause";
@@ -345,6 +402,8 @@ TEST_F(ProgramExtras, AReadOnlyFolderCostsOneLineAndTheGameGoesOn)
     EXPECT_EQ(said.find("screenshot", said.find("screenshot") + 1), std::string::npos)
         << "more than one line about it:\n"
         << said;
+    EXPECT_TRUE(LineShownWithin(Capitals("screenshot not saved to "), notice_line::FAILED_FONT_ROW))
+        << "no line on the screen in the failure's colour";
     CheckFramesGoOn();
     QuitWithEscape();
 }
