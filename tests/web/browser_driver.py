@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The browser tests' driver: serves a folder on 127.0.0.1, runs Debian's Chromium headless on it
-and drives it through the DevTools protocol over a pipe, taking one command a line on standard
-input and answering each with "ok" and its lines, or with "error WHY".
+and drives it through the DevTools protocol over a pipe (or Firefox ESR through WebDriver BiDi,
+firefox_bidi.py), taking one command a line on standard input and answering each with "ok" and its
+lines, or with "error WHY".
 
-    browser_driver.py FOLDER PAGE WIDTH HEIGHT
+    browser_driver.py FOLDER PAGE WIDTH HEIGHT [chromium|firefox]
 
 Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS [KEY [MODIFIERS]] |
 touch ID X Y | untouch ID | touchtap ID X Y MILLISECONDS | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
@@ -287,9 +288,6 @@ def Run(browser, address, words):
         errors = browser.Send('Page.getInstallabilityErrors')['installabilityErrors']
         return [str(len(errors))] + [error['errorId'] for error in errors]
     # What the next loads run before the page's own scripts, or that they run no script at all.
-    if do == 'header':
-        Quiet.extra_headers[words[1]] = ' '.join(words[2:])
-        return []
     if do == 'prelude':
         browser.Send('Page.addScriptToEvaluateOnNewDocument', {'source': ' '.join(words[1:])})
         return []
@@ -319,21 +317,32 @@ def Answer(lines):
     sys.stdout.flush()
 
 
+# The server's part is the same whichever browser asks.
+def RunOn(engine, browser, address, words):
+    if words[0] == 'header':
+        Quiet.extra_headers[words[1]] = ' '.join(words[2:])
+        return []
+    return engine.Run(browser, address, words)
+
+
 def Main():
     folder, page, width, height = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+    engine = sys.modules[__name__]
+    if len(sys.argv) > 5 and sys.argv[5] == 'firefox':
+        import firefox_bidi as engine
     server = Serve(folder)
     address = 'http://127.0.0.1:%d/%s' % (server.server_address[1], page)
-    browser = Browser(int(width), int(height))
+    browser = engine.Browser(int(width), int(height))
     try:
         browser.Attach()
-        Run(browser, address, ['resize', width, height])
+        RunOn(engine, browser, address, ['resize', width, height])
         Answer(['ok ' + address])
         for line in sys.stdin:
             words = line.split()
             if not words or words[0] == 'quit':
                 break
             try:
-                Answer(['ok'] + Run(browser, address, words))
+                Answer(['ok'] + RunOn(engine, browser, address, words))
             except (RuntimeError, KeyError, IndexError, OSError) as error:
                 Answer(['error ' + Escaped(str(error))])
     finally:

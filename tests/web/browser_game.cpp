@@ -60,7 +60,9 @@ std::string BrowserGame::Start()
     tappedPicture = false;
     canvasRect.reset();
     session.emplace(folder, page, VIEW_WIDTH, VIEW_HEIGHT);
-    if (!session->Started()) return "Chromium under the driver: " + session->LastError();
+    if (!session->Started()) {
+        return browser::EngineName() + " under the driver: " + session->LastError();
+    }
     if (!session->CountAnimationFrames()) return "no count of frames: " + session->LastError();
     if (touchScreen && !session->Resize(touchScreen->width, touchScreen->height, 1, "touch")) {
         return "no touch screen: " + session->LastError();

@@ -62,6 +62,12 @@ runs::Clock::time_point FromMonotonicSeconds(const std::string& text)
 
 }  // namespace
 
+std::string EngineName()
+{
+    const char* engine = std::getenv("TORVAK_BROWSER");
+    return engine != nullptr && *engine != '\0' ? engine : "chromium";
+}
+
 std::optional<screen::Image> ReadPng(const std::string& path)
 {
     png_image image{};
@@ -93,6 +99,7 @@ Session::Session(const std::string& folder, const std::string& page, int width, 
     std::string script = DriverPath();
     std::string widthText = std::to_string(width);
     std::string heightText = std::to_string(height);
+    std::string engine = EngineName();
     driver = fork();
     if (driver == 0) {
         dup2(commands[0], STDIN_FILENO);
@@ -100,7 +107,7 @@ Session::Session(const std::string& folder, const std::string& page, int width, 
         close(commands[1]);
         close(answers[0]);
         execl(script.c_str(), script.c_str(), folder.c_str(), page.c_str(), widthText.c_str(),
-              heightText.c_str(), static_cast<char*>(nullptr));
+              heightText.c_str(), engine.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(commands[0]);

@@ -1,5 +1,5 @@
-// The page in a real headless Chromium, as the browser tests drive it: the driver process
-// (browser_driver.py) serving a folder, keys sent through the DevTools protocol, screenshots of
+// The page in a real headless browser, as the browser tests drive it: the driver process
+// (browser_driver.py) serving a folder, keys sent through the browser's protocol, screenshots of
 // the page, its console lines and its alerts.
 #pragma once
 
@@ -16,6 +16,11 @@
 
 namespace browser {
 
+// The browser the driver runs, as TORVAK_BROWSER names it: "chromium" (also when unset) or
+// "firefox", whose driver answers an error to what WebDriver BiDi cannot do there (touch screens,
+// screencasts, processor figures, scripts off, Print Screen). Sessions and tests' messages ask.
+std::string EngineName();
+
 // A top-down 24-bit picture from a PNG file; nullopt when the file is no PNG.
 std::optional<screen::Image> ReadPng(const std::string& path);
 
@@ -29,8 +34,8 @@ void DropCompressedCopies(const std::string& path);
 
 class Session {
 public:
-    // Starts the driver on `folder` with the browser's viewport width x height, and opens
-    // `page` (a file of the folder). Started() says whether the browser answered.
+    // Starts the driver and EngineName()'s browser on `folder` with a viewport width x height, and
+    // opens `page` (a file of the folder). Started() says whether the browser answered.
     Session(const std::string& folder, const std::string& page, int width, int height);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -1,7 +1,7 @@
-// The page played in a real headless Chromium as a player would, by the same steps as the X11
-// and Wine playthroughs: the title, a game from its first frame to its end, the title again with
-// its frame-rate line, and Escape; then the same game on a phone's touch screen, by fingers on the
-// page's controls.
+// The page played in a real headless Chromium (or Firefox, as TORVAK_BROWSER says) as a player
+// would, by the same steps as the X11 and Wine playthroughs: the title, a game from its first frame
+// to its end, the title again with its frame-rate line, and Escape; then the same game on a phone's
+// touch screen, by fingers on the page's controls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,10 +24,18 @@ constexpr runs::milliseconds FRAME_RATE_INTERVAL{1100};
 constexpr webgame::TouchScreen PHONE = {640, 800};
 constexpr runs::milliseconds HIDDEN_TIME{500};
 
+// Each browser's failed looks apart, so that one run's never clears the other's.
+std::string ShotsFolder()
+{
+    std::string engine = browser::EngineName();
+    return std::string(TORVAK_BINARY_DIR) + "/web-test" +
+           (engine == "chromium" ? "" : "/" + engine);
+}
+
 TEST(WebPlaythrough, FromTheTitleToGameOverAndBack)
 {
     webgame::BrowserGame game(std::string(TORVAK_BINARY_DIR) + "/web", "index.html");
-    playsteps::PlaySteps play(game, std::string(TORVAK_BINARY_DIR) + "/web-test");
+    playsteps::PlaySteps play(game, ShotsFolder());
     play.LoadArt();
     auto strings = screen::ReadArt("STRINGS");
     ASSERT_TRUE(strings) << "the art under TORVAK_SOURCE_DIR";
@@ -54,7 +62,7 @@ TEST(WebPlaythrough, FromTheTitleToGameOverAndBack)
 TEST(WebPlaythrough, ByTouchFromTheTitleToGameOverAndBack)
 {
     webgame::BrowserGame game(std::string(TORVAK_BINARY_DIR) + "/web", "index.html", PHONE);
-    playsteps::PlaySteps play(game, std::string(TORVAK_BINARY_DIR) + "/web-test");
+    playsteps::PlaySteps play(game, ShotsFolder());
     play.LoadArt();
     // What the page's controls hold, as the keys they give: by code, how many fingers.
     auto held = [&] { return game.Session().Evaluate("JSON.stringify(TORVAK.touchHeld)"); };
