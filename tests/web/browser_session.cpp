@@ -308,13 +308,16 @@ std::optional<std::vector<std::string>> Session::InstallabilityErrors()
     return AskList("installable");
 }
 
+// When each frame's callbacks ran, not the frame's own time: the game's pacing reads the clock as
+// it runs, so a frame whose callbacks a loaded machine ran late is a late one to it.
 bool Session::CountAnimationFrames()
 {
     return RunBeforeLoad(
-        "window.torvakFrameTimes = []; (function count(time) { torvakFrameTimes.push(time); "
+        "window.torvakFrameTimes = []; (function count() {"
+        " torvakFrameTimes.push(performance.now()); "
         "if (torvakFrameTimes.length > " +
         std::to_string(FRAME_TIMES_KEPT) +
-        ") torvakFrameTimes.shift(); requestAnimationFrame(count); })(0);");
+        ") torvakFrameTimes.shift(); requestAnimationFrame(count); })();");
 }
 
 // In each second: the animation frames, less one for each that came late (more than half a
