@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "game/play.h"
 #include "game/random.h"
+#include "platform/headless/font_probes.h"
 #include "platform/headless/test_controls.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/headless_game.h"
@@ -30,6 +31,8 @@ constexpr RECT GAME_OVER_TEXT{30, 180, 640, 308};
 constexpr RECT FINAL_SCORE_TEXT{100, 300, 640, 364};
 constexpr COLORREF GAME_OVER_COLOUR = 0x00FFFF00;
 constexpr DWORD GAME_START = 10000;
+// Shows every digit in the final score.
+constexpr int EVERY_DIGIT_SCORE = 1234567890;
 
 class PlayTest : public headless::HeadlessGame {
 protected:
@@ -427,5 +430,32 @@ TEST_F(PlayTest, GameOverSequenceRunsDownToTheTitle)
     EXPECT_EQ(scene, SCENE_TITLE);
     EXPECT_EQ(headless::ShownIndex(320, 300), 128);
     EXPECT_EQ(player.life, LIFE_GAME_OVER);
+}
+
+// Making a face or a glyph takes longer than a frame (far longer under emulation), so the
+// display's set-up makes those of the game-over lines at any score. The glyphs of earlier tests
+// are dropped first, so that this set-up starts as a new run's does.
+class FreshGlyphsPlayTest : public PlayTest {
+protected:
+    void PrepareDisplay() override { platform::ForgetGlyphs(); }
+};
+
+TEST_F(FreshGlyphsPlayTest, FirstGameOverFrameMakesNoFaceOrGlyph)
+{
+    StartGame();
+    const int textPixelsWhilePlaying = GameOverColourPixels(GAME_OVER_TEXT);
+    const int scorePixelsWhilePlaying = GameOverColourPixels(FINAL_SCORE_TEXT);
+    const int fonts = platform::ServedFontCount();
+    const int faces = platform::OpenFaceCount();
+    const int glyphs = platform::DrawnGlyphCount();
+    player.life = LIFE_GAME_OVER;
+    player.points = EVERY_DIGIT_SCORE;
+    NextFrame(16);
+    ASSERT_EQ(scene, SCENE_PLAY);
+    EXPECT_GT(GameOverColourPixels(GAME_OVER_TEXT), textPixelsWhilePlaying + 500);
+    EXPECT_GT(GameOverColourPixels(FINAL_SCORE_TEXT), scorePixelsWhilePlaying + 200);
+    EXPECT_EQ(platform::ServedFontCount(), fonts);
+    EXPECT_EQ(platform::OpenFaceCount(), faces);
+    EXPECT_EQ(platform::DrawnGlyphCount(), glyphs);
 }
 }  // namespace

@@ -23,8 +23,6 @@ constexpr const char* JAPANESE_SERIF = "IPAMincho";
 constexpr const char* SERIF = "serif";
 constexpr const char* MINCHO_KANJI = "\xE6\x98\x8E\xE6\x9C\x9D";  // 明朝 in UTF-8
 constexpr const char* MINCHO_LATIN = "mincho";
-// Windows' own Japanese serif, the one a Windows program names: ＭＳ 明朝 in Shift-JIS.
-constexpr const char* WINDOWS_MINCHO = "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9";
 
 // What the game asks for, and so what one cache entry serves.
 struct Description {
@@ -112,8 +110,8 @@ FontFace* DefaultFace()
     return FaceForDescription({"", SHIFTJIS_CHARSET, DEFAULT_CELL_HEIGHT, false});
 }
 
-void PrepareFaces()
+std::size_t ServedDescriptionCount()
 {
-    FaceForDescription({WINDOWS_MINCHO, SHIFTJIS_CHARSET, DEFAULT_CELL_HEIGHT, false});
+    return facesByDescription.size();
 }
 }  // namespace platform

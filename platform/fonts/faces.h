@@ -2,6 +2,7 @@
 // the faces and glyphs kept for the run.
 #pragma once
 
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
@@ -34,10 +35,9 @@ FontFace* FaceFor(const LOGFONTA& description);
 // TextOutA, where a context has no font selected or its font found no face: the default size
 // and face; null when even that cannot be opened.
 FontFace* DefaultFace();
-// DirectDrawCreateEx, once at the display's set-up, before the first frame: the platform's fonts
-// started and the face that Windows' Japanese serif name lands on opened, so that text in it at
-// any size finds them ready (only its size and glyphs are still made when it is first drawn).
-void PrepareFaces();
 // The faces opened so far, by the platform's face (the headless host counts them).
 extern std::unordered_map<font_backend::Face*, FontFace> openFaces;
+// The distinct descriptions served so far, each a search of the platform's faces when it was
+// first asked (the headless host counts them).
+std::size_t ServedDescriptionCount();
 }  // namespace platform

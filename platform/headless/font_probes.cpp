@@ -18,6 +18,27 @@ int OpenFaceCount()
     return static_cast<int>(openFaces.size());
 }
 
+int ServedFontCount()
+{
+    return static_cast<int>(ServedDescriptionCount());
+}
+
+int DrawnGlyphCount()
+{
+    std::size_t count = 0;
+    for (const auto& [backendFace, face] : openFaces) {
+        count += face.glyphs.size();
+    }
+    return static_cast<int>(count);
+}
+
+void ForgetGlyphs()
+{
+    for (auto& [backendFace, face] : openFaces) {
+        face.glyphs.clear();
+    }
+}
+
 void DrawFontText(const Font& font, BYTE colourIndex, BYTE* pixels, int width, int height,
                   int pitch, int x, int y, const char* text, int length)
 {

@@ -17,6 +17,12 @@ struct FontFaceFacts {
 FontFaceFacts DescribeFontFace(const FontFace* face);
 // Faces opened so far in the run; it stops growing once every face in use is open.
 int OpenFaceCount();
+// Distinct font descriptions served so far in the run: each new one searched the platform's faces.
+int ServedFontCount();
+// Glyphs drawn so far in the faces opened; ForgetGlyphs drops them all, so that the next use of
+// each character draws it again, as in a new run.
+int DrawnGlyphCount();
+void ForgetGlyphs();
 // TextOutA's painting without a device context: Shift-JIS text in the font (its default face when
 // it has none) in one palette index, clipped to the target.
 void DrawFontText(const Font& font, BYTE colourIndex, BYTE* pixels, int width, int height,

@@ -29,6 +29,10 @@ struct Span {
 
 Span ChangedSpan(const BYTE* now, const BYTE* before, int width)
 {
+    // Most rows are unchanged, and the library's compare takes a row far faster than words do.
+    if (std::memcmp(now, before, width) == 0) {
+        return {0, 0};
+    }
     int left = 0;
     while (left < width && Word(now + left) == Word(before + left)) {
         left += COMPARED_BYTES;

@@ -84,7 +84,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
             NoteWindowChange(pausing::WindowChange::FocusGained);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            NoteWindowChange(pausing::WindowChange::FocusLost);
+            // Full screen, SDL minimises the window (SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), but
+            // without a window manager nothing does: the game pauses all the same.
+            NoteWindowChange(sdl_host::IsFullScreen() ? pausing::WindowChange::Minimised
+                                                      : pausing::WindowChange::FocusLost);
             break;
         case SDL_WINDOWEVENT_ENTER:
             pointer::NoteMoved();
@@ -103,6 +106,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
 void TranslateEvent(const SDL_Event& event)
 {
     if (sdlpads::HandleEvent(event)) {
+        return;
+    }
+    if (const auto size = sdl_host::ScreenResized(event)) {
+        sdl_host::FollowScreen(*size);
         return;
     }
     switch (event.type) {
@@ -148,8 +155,9 @@ void PumpEvents()
         TranslateEvent(event);
         waiting = SDL_PollEvent(&event);
     }
-    // No frame comes while paused: the host shows the picture itself, dimmed.
-    if (windowState.paused) {
+    // No frame comes while paused or minimised: the host shows the picture itself, dimmed (a
+    // window that nobody minimised, without a window manager, stays in sight).
+    if (pausing::GameWaits(windowState)) {
         sdl_host::ShowPausedPicture();
     }
 }
@@ -159,7 +167,9 @@ bool IsKeyDown(int virtualKey)
     if (sdl_host::Window() == nullptr || pausing::IsPauseKey(virtualKey)) {
         return false;
     }
-    SDL_PumpEvents();
+    // The states as the last look at the events left them: the game looks at its messages just
+    // before each frame, and a look at the X connection for each key asked, several a frame, cost
+    // more than drawing what the frame changed.
     int scancodeCount = 0;
     const Uint8* state = SDL_GetKeyboardState(&scancodeCount);
     return keys::AnyUsageHeld(virtualKey, {state, static_cast<std::size_t>(scancodeCount)}) ||

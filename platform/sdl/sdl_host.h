@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace sdl_host {
 // window.cpp
@@ -14,6 +15,17 @@ SDL_Window* Window();
 void ToggleFullScreen();
 // The picture, after each frame shown: full screen once the first frame is up, if it is wanted.
 void EnterPendingFullScreen();
+// The events and the window: whether the window is full screen now (not only to be, once its
+// first frame shows).
+bool IsFullScreen();
+
+// A screen's size in pixels.
+struct ScreenSize {
+    int width;
+    int height;
+};
+// The events, when the screen's size changed: a full-screen window covers it again.
+void FollowScreen(const ScreenSize& size);
 
 // events.cpp
 
@@ -41,6 +53,17 @@ void ShowPausedPicture();
 void ChooseCanvas();
 // The window, when it closes: the screen's buffers and the renderer go.
 void FreeScreen();
+
+// x_screen.cpp
+
+// The window, once made: where it came by X, the root window's size changes come among SDL's
+// window-system events.
+void WatchScreen(SDL_Window* window);
+// The events, on each event: the screen's new size when it is the root window's change of size.
+std::optional<ScreenSize> ScreenResized(const SDL_Event& event);
+// The window, to cover a screen that changed its size: SDL 2 leaves a full-screen window's size
+// to the window manager, and without one nobody gives it. Does nothing off X.
+void CoverOnX(const ScreenSize& size);
 
 // system.cpp
 

@@ -2,6 +2,7 @@
 // screen and back, showing and closing it, and the message box over it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host/host.h"
@@ -27,19 +28,26 @@ bool startWindowed = false;
 // 100 ms for an answer that never comes, and the player would look at nothing meanwhile.
 bool fullScreenPending = false;
 
-bool IsFullScreen()
+// The first display's place and size: SDL 2 reads them once, so a change of the screen's size
+// comes through FollowScreen.
+SDL_Rect screenBounds = {};
+
+void ReadScreenBounds()
 {
-    return fullScreenPending || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_GetDisplayBounds(FIRST_DISPLAY, &screenBounds) != 0) {
+        screenBounds = {0, 0, windowedWidth, windowedHeight};
+    }
+}
+
+bool WantsFullScreen()
+{
+    return fullScreenPending || sdl_host::IsFullScreen();
 }
 
 // Without a window manager SDL's desktop full screen only marks the window; its size and place
 // are ours to give.
 void CoverDesktop()
 {
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &desktop) != 0) {
-        return;
-    }
     // SDL waits up to 100 ms for a move or resize to show, so one that changes nothing costs
     // the first frame that long.
     int x = 0;
@@ -48,12 +56,33 @@ void CoverDesktop()
     int height = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &width, &height);
-    if (x != 0 || y != 0) {
-        SDL_SetWindowPosition(window, 0, 0);
+    if (x != screenBounds.x || y != screenBounds.y) {
+        SDL_SetWindowPosition(window, screenBounds.x, screenBounds.y);
     }
-    if (width != desktop.w || height != desktop.h) {
-        SDL_SetWindowSize(window, desktop.w, desktop.h);
+    if (width != screenBounds.w || height != screenBounds.h) {
+        SDL_SetWindowSize(window, screenBounds.w, screenBounds.h);
     }
+}
+
+// The window's place: CreateWindowExA's size, shrunk in its own shape where the screen is
+// smaller, centred on the screen.
+SDL_Rect WindowedPlace()
+{
+    int width = windowedWidth;
+    int height = windowedHeight;
+    if (width > screenBounds.w || height > screenBounds.h) {
+        // The smaller of the two ratios, in whole pixels.
+        if (static_cast<long>(screenBounds.w) * height <=
+            static_cast<long>(screenBounds.h) * width) {
+            height = height * screenBounds.w / width;
+            width = screenBounds.w;
+        } else {
+            width = width * screenBounds.h / height;
+            height = screenBounds.h;
+        }
+    }
+    return {screenBounds.x + (screenBounds.w - width) / 2,
+            screenBounds.y + (screenBounds.h - height) / 2, width, height};
 }
 
 // The session's display, as its variable names it; null when unset or empty.
@@ -72,6 +101,14 @@ const char* SessionDrivers(const char* xDisplay, const char* waylandDisplay)
         return "x11,wayland";
     }
     return xDisplay != nullptr ? "x11" : "wayland";
+}
+
+// True when DISPLAY (host:number.screen) names a screen other than the X server's first.
+bool NamesLaterScreen(const char* xDisplay)
+{
+    const char* number = std::strrchr(xDisplay, ':');
+    const char* screenPart = number != nullptr ? std::strchr(number, '.') : nullptr;
+    return screenPart != nullptr && std::atoi(screenPart + 1) != 0;
 }
 
 // One line saying which display was tried and that it was not there.
@@ -107,6 +144,11 @@ bool StartVideo()
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, SessionDrivers(xDisplay, waylandDisplay));
     }
+    // SDL 2 lists the monitors of every X screen through XRandR and opens on the first screen's;
+    // without XRandR it has the screen DISPLAY names, whole.
+    if (xDisplay != nullptr && NamesLaterScreen(xDisplay)) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         return true;
     }
@@ -120,20 +162,16 @@ bool StartVideo()
 
 SDL_Window* OpenWindowed(const char* title)
 {
-    return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedWidth,
-                            windowedHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    const SDL_Rect place = WindowedPlace();
+    return SDL_CreateWindow(title, place.x, place.y, place.w, place.h,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
 }
 
 // Borderless at the desktop's size until full screen is asked for, so the first frames already
 // look full screen.
 SDL_Window* OpenCoveringDesktop(const char* title)
 {
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(FIRST_DISPLAY, &desktop) != 0) {
-        desktop.w = windowedWidth;
-        desktop.h = windowedHeight;
-    }
-    return SDL_CreateWindow(title, 0, 0, desktop.w, desktop.h,
+    return SDL_CreateWindow(title, screenBounds.x, screenBounds.y, screenBounds.w, screenBounds.h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
 }
 }  // namespace
@@ -144,19 +182,37 @@ SDL_Window* Window()
     return window;
 }
 
+bool IsFullScreen()
+{
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void ToggleFullScreen()
 {
-    if (IsFullScreen()) {
+    if (WantsFullScreen()) {
         fullScreenPending = false;
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        const SDL_Rect place = WindowedPlace();
+        SDL_SetWindowSize(window, place.w, place.h);
+        SDL_SetWindowPosition(window, place.x, place.y);
     } else {
         CoverDesktop();
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     RepaintWhole();
+}
+
+void FollowScreen(const ScreenSize& size)
+{
+    // With more than one monitor the root window spans them all, and SDL's display is one.
+    if (SDL_GetNumVideoDisplays() != 1) {
+        return;
+    }
+    screenBounds = {0, 0, size.width, size.height};
+    if (WantsFullScreen()) {
+        CoverOnX(size);
+    }
 }
 
 void EnterPendingFullScreen()
@@ -199,13 +255,16 @@ bool OpenWindow(const char* title, int width, int height)
         return false;
     }
     sdlpads::Start();
+    ReadScreenBounds();
     window = startWindowed ? OpenWindowed(title) : OpenCoveringDesktop(title);
     if (window == nullptr) {
         std::fprintf(stderr, "TORVAK: %s\n", SDL_GetError());
         return false;
     }
     desktop::GiveWindowIcon(window);
+    // The renderer may make the X window anew, so the screen is watched for the one that stays.
     sdl_host::ChooseCanvas();
+    sdl_host::WatchScreen(window);
     sdl_host::StartEvents();
     fullScreenPending = !startWindowed;
     return true;
@@ -217,7 +276,7 @@ void ShowWindow()
         return;
     }
     SDL_ShowWindow(window);
-    if (IsFullScreen()) {
+    if (WantsFullScreen()) {
         CoverDesktop();
     }
     SDL_RaiseWindow(window);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fonts/faces.h"
 #include "platform/host/host.h"
 #include "platform/standin/gdi_objects.h"
+#include "platform/standin/gdi_text.h"
 
 using host::FailurePoint;
 using platform::Palette;
@@ -183,8 +183,8 @@ HRESULT DirectDrawCreateEx(GUID* device, void** object, REFIID interfaceId, void
     }
     *object = new IDirectDraw7();
     ++liveDirectDraws;
-    // Opening a font system and its faces takes frames; at set-up it delays no frame.
-    platform::PrepareFaces();
+    // Opening a font system, its faces and glyphs takes frames; at set-up it delays no frame.
+    platform::PrepareGameText();
     return S_OK;
 }
 

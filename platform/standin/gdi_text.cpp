@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/standin/gdi_objects.h"
-#include "platform/host/host.h"
 #include "platform/fonts/shift_jis.h"
+#include "platform/gdi.h"
+#include "platform/host/host.h"
+#include "platform/standin/gdi_objects.h"
 
 namespace {
 using platform::FontFace;
@@ -21,6 +21,15 @@ using platform::TextTarget;
 
 // Coverage from here up is ink: the text is drawn without anti-aliasing.
 constexpr std::uint8_t INKED = 0x80;
+
+// The game's GDI text, all of it: its two game-over lines, each at its cell height in Windows'
+// Japanese serif (ＭＳ 明朝 in Shift-JIS), upright, with every character it can show.
+constexpr const char* GAME_TEXT_FACE = "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9";
+struct GameText {
+    LONG height;
+    const char* characters;
+};
+constexpr GameText GAME_TEXTS[] = {{128, "Game Over"}, {64, "SCORE 0123456789"}};
 
 bool IsInked(const font_backend::GlyphMask& mask, int column, int row)
 {
@@ -68,6 +77,16 @@ const Glyph& GlyphOf(FontFace& face, unsigned code)
     return known->second;
 }
 
+FontFace* GameTextFace(const GameText& text)
+{
+    LOGFONTA description = {};
+    description.lfHeight = text.height;
+    description.lfWeight = FW_NORMAL;
+    description.lfCharSet = SHIFTJIS_CHARSET;
+    std::strncpy(description.lfFaceName, GAME_TEXT_FACE, sizeof description.lfFaceName - 1);
+    return platform::FaceFor(description);
+}
+
 void PaintRun(const TextTarget& target, std::int64_t left, std::int64_t row, int length)
 {
     if (row < 0 || row >= target.height) {
@@ -97,6 +116,20 @@ void DrawFaceText(FontFace& face, const TextTarget& target, int x, int y, const 
             PaintRun(target, pen + run.left, baseline + run.row, run.length);
         }
         pen += glyph.advance;
+    }
+}
+
+void PrepareGameText()
+{
+    for (const GameText& text : GAME_TEXTS) {
+        FontFace* face = GameTextFace(text);
+        const auto* bytes = reinterpret_cast<const BYTE*>(text.characters);
+        const int length = static_cast<int>(std::strlen(text.characters));
+        int at = 0;
+        unsigned code = 0;
+        while (face != nullptr && NextCharacter(bytes, length, at, code)) {
+            GlyphOf(*face, code);
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Text drawn in one palette index onto 8-bit pixels: TextOutA's painting, apart from its device
-// context.
+// context, and the game's text made ready before its first frame.
 #pragma once
 
 #include "platform/fonts/faces.h"
@@ -19,6 +19,10 @@ struct TextTarget {
 // cell at y, clipped to the target. Relies on `text` holding `length` bytes.
 void DrawFaceText(FontFace& face, const TextTarget& target, int x, int y, const char* text,
                   int length);
+// DirectDrawCreateEx, once at the display's set-up: the platform's fonts started, and the faces
+// and glyphs of every text the game draws made, as that takes longer than a frame (far longer
+// under emulation); its first game-over frame then only paints them.
+void PrepareGameText();
 // TextOutA, and the headless host's DrawFontText: what a font draws with, its own face or the
 // default one (null when neither can be opened).
 FontFace* FaceToDraw(const Font* font);

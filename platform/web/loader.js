@@ -16,12 +16,21 @@ Module.preRun = (Module.preRun || []).concat(function () {
         }
         throw new Error(FACE_FILE + ': no ' + tag + ' table');
     }
+    // The game's widest line is this many cells wide in the shipped face (IPA Mincho: 4.5 em, a
+    // cell of 2257/2048 em), and laid out for it.
+    var GAME_OVER_CELLS = 4.08;
+    // A browser's serif wider than that (DejaVu's is 4.9 cells) would run "Game Over" off the
+    // picture: it is measured as a face with fewer units to its em, so that in a cell of the
+    // height asked its em is smaller and the line as wide as in the shipped face.
     function browserSerif() {
         var context = document.createElement('canvas').getContext('2d');
         context.font = BROWSER_EM + 'px "' + FAMILY + '", serif';
         var measured = context.measureText('Game Over');
-        return {unitsPerEm: BROWSER_EM, ascent: Math.round(measured.fontBoundingBoxAscent),
-            descent: Math.round(measured.fontBoundingBoxDescent)};
+        var ascent = Math.round(measured.fontBoundingBoxAscent);
+        var descent = Math.round(measured.fontBoundingBoxDescent);
+        var cells = measured.width / (ascent + descent);
+        return {unitsPerEm: Math.round(BROWSER_EM * Math.min(1, GAME_OVER_CELLS / cells)),
+            ascent: ascent, descent: descent};
     }
     addRunDependency('serif');
     fetch(FACE_FILE).then(function (response) {

@@ -1,5 +1,5 @@
 // The page without the serif face it ships: the browser's own face draws "Game Over" and the
-// final score, and the console says so once.
+// final score within the picture, and the console says so once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/play_screen.h"
 #include "tests/support/play_steps.h"
 #include "tests/support/program_runs.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/web/browser_game.h"
 #include "tests/web/browser_session.h"
 
@@ -16,6 +18,23 @@ namespace {
 
 constexpr const char* FACE_FILE = "torvak-serif.ttf";
 constexpr const char* FALLBACK_LINE_START = "TORVAK: no serif face (";
+// DejaVu's serif, the browser's here, is wider than the shipped face: drawn at the same size,
+// "Game Over" ran on past the picture's right edge.
+constexpr int EDGE_COLUMNS = 8;
+
+// No "Game Over" ink in the picture's last columns.
+void CheckGameOverEndsInside(playsteps::PlaySteps& play)
+{
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    const screen::Image& over = play.LastLook().picture;
+    const screen::Rgb shown = playscreen::NearestColour(*back, playscreen::GAME_OVER_COLOUR);
+    EXPECT_EQ(playscreen::CountColour(over, *back, shown, screen::PICTURE_WIDTH - EDGE_COLUMNS,
+                                      playscreen::GAME_OVER_Y, screen::PICTURE_WIDTH,
+                                      playscreen::GAME_OVER_Y + playscreen::GAME_OVER_HEIGHT),
+              0)
+        << play.Evidence(over);
+}
 
 TEST(WebFont, WithoutTheShippedFaceTheBrowsersFaceDrawsTheGameOverTexts)
 {
@@ -34,6 +53,7 @@ TEST(WebFont, WithoutTheShippedFaceTheBrowsersFaceDrawsTheGameOverTexts)
         {"Space starts a game", [&] { play.StartGame(); }},
         {"an enemy hits the ship", [&] { play.GetHit(); }},
         {"game over and the score", [&] { play.CheckGameOver(); }},
+        {"\"Game Over\" ends inside the picture", [&] { CheckGameOverEndsInside(play); }},
     });
     const std::vector<std::string> lines = game.Session().ConsoleLines();
     EXPECT_EQ(
