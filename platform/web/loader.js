@@ -57,6 +57,15 @@ Module.preRun = (Module.preRun || []).concat(function () {
     });
 });
 
+// Once the game is on screen (not before: on a slow network the worker's copies would share the
+// line with the first load), the service worker keeps the page's files for play offline.
+Module.pictureShown = function () {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(function (reason) {
+        console.log('TORVAK: no play offline (' + reason + ')');
+    });
+};
+
 // What went wrong, as the player can act on it: each way the program can fail to start.
 function torvakFailure(reason) {
     var text = String(reason);

@@ -48,7 +48,9 @@ void PlaceCanvas(int left, int top, int width, int height, bool whole);
 void ShowPointer(bool visible);
 // PresentPicture, on a new picture size: the canvas takes width x height pixels.
 void SizeCanvas(int width, int height);
-// PresentPicture: the canvas takes a rectangle of `pixels`, width x height RGBA pixels.
+// PresentPicture: the canvas takes a rectangle of `pixels`, width x height RGBA pixels, when
+// the program next gives the browser its turn (so `pixels` must hold until then): two frames drawn
+// in one animation frame are put on the canvas once.
 void ShowRect(const std::uint32_t* pixels, int width, int height, int x, int y, int rectWidth,
               int rectHeight);
 // SleepMilliseconds: the browser runs until the first animation frame at or after `time` (on

@@ -10,10 +10,17 @@ mergeInto(LibraryManager.library, {
         // The touch controls' elements and the keys they hold, as the keyboard would.
         TOUCH_KEYS: {'torvak-left': ['ArrowLeft', 'ArrowLeft'],
                      'torvak-right': ['ArrowRight', 'ArrowRight'], 'torvak-fire': ['Space', ' ']},
-        // A finger put on the picture is a tap of Space as long as one or two game frames, which
-        // starts a game (and fires once): a finger left there holds nothing into that game.
+        // A finger put on the picture is a tap of Space that the game sees in one frame: it
+        // starts a game, and a finger left there holds nothing into it (a longer tap would fire).
         PICTURE_KEY: ['Space', ' '],
-        PICTURE_TAP_MILLISECONDS: 25,
+        // The picture's Space: pressed and not yet taken by the host, or taken (the next frame
+        // shown lets it go), or neither.
+        pictureTap: null,
+        endPictureTap: function () {
+            if (TORVAK.pictureTap !== 'taken') return;
+            TORVAK.pictureTap = null;
+            TORVAK.releaseTouchKey(TORVAK.PICTURE_KEY);
+        },
         EVENT_KEY: 0, EVENT_SHOWN: 1, EVENT_POINTER: 2, EVENT_RESIZED: 3,
         PRESSED: 1 << 8, ALT: 1 << 9, REPEAT: 1 << 10, KIND_SHIFT: 12,
         SERIF: 'TORVAK Serif',
@@ -103,9 +110,10 @@ mergeInto(LibraryManager.library, {
             TORVAK.push(TORVAK.EVENT_KEY, 0, code, key[1]);
         },
         tapPicture: function () {
+            if (TORVAK.pictureTap) return;
             TORVAK.pressTouchKey(TORVAK.PICTURE_KEY);
-            setTimeout(function () { TORVAK.releaseTouchKey(TORVAK.PICTURE_KEY); },
-                TORVAK.PICTURE_TAP_MILLISECONDS);
+            // A finger on fire holds Space already: the host has it down, nothing to take.
+            TORVAK.pictureTap = TORVAK.touchHeld[TORVAK.PICTURE_KEY[0]] > 1 ? 'taken' : 'waiting';
         },
         // Each finger holds the key under it; one sliding from control to control changes key.
         onTouch: function (event) {
@@ -230,6 +238,7 @@ mergeInto(LibraryManager.library, {
                     wakeUp(TORVAK.lastFrame);
                     return;
                 }
+                TORVAK.putPending();
                 function onFrame(frameTime) {
                     TORVAK.noteFrame(frameTime);
                     if (frameTime >= time) {
@@ -251,6 +260,59 @@ mergeInto(LibraryManager.library, {
                 TORVAK.refresh = sorted[sorted.length >> 1];
             }
             TORVAK.lastFrame = frameTime;
+        },
+        // What the program drew since the canvas last took it: the rectangles of its pixels
+        // (`shown`), put on the canvas when the program gives the browser its turn, so that two
+        // game frames run in one animation frame put their picture once.
+        shown: null,
+        pending: [],
+        overlap: function (a, b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                b.y < a.y + a.height;
+        },
+        // Rectangles that overlap become the box around them: no pixel is put twice.
+        merged: function (rects) {
+            var boxes = [];
+            rects.forEach(function (rect) {
+                for (var i = 0; i < boxes.length;) {
+                    var box = boxes[i];
+                    if (!TORVAK.overlap(rect, box)) {
+                        ++i;
+                        continue;
+                    }
+                    var left = Math.min(rect.x, box.x);
+                    var top = Math.min(rect.y, box.y);
+                    rect = {x: left, y: top,
+                        width: Math.max(rect.x + rect.width, box.x + box.width) - left,
+                        height: Math.max(rect.y + rect.height, box.y + box.height) - top};
+                    boxes.splice(i, 1);
+                    i = 0;
+                }
+                boxes.push(rect);
+            });
+            return boxes;
+        },
+        putPending: function () {
+            if (!TORVAK.pending.length) return;
+            var shown = TORVAK.shown;
+            var image = TORVAK.image;
+            if (!image || image.data.buffer !== HEAPU8.buffer ||
+                image.data.byteOffset !== shown.pixels) {
+                image = TORVAK.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer,
+                    shown.pixels, shown.width * shown.height * 4), shown.width, shown.height);
+            }
+            TORVAK.merged(TORVAK.pending).forEach(function (rect) {
+                TORVAK.context.putImageData(image, 0, 0, rect.x, rect.y, rect.width, rect.height);
+            });
+            TORVAK.pending = [];
+            // For the browser's performance tools: how long the page took to its first picture.
+            if (!TORVAK.drawn) {
+                TORVAK.drawn = true;
+                performance.mark('torvak-first-frame');
+                var loading = document.getElementById('status');
+                if (loading) loading.hidden = true;
+                if (Module.pictureShown) Module.pictureShown();
+            }
         },
         crcTable: null,
         crc32: function (bytes) {
@@ -374,6 +436,7 @@ mergeInto(LibraryManager.library, {
 
     torvak_end__deps: ['$TORVAK'],
     torvak_end: function () {
+        TORVAK.putPending();
         TORVAK.listeners.forEach(function (listener) {
             listener[0].removeEventListener(listener[1], listener[2]);
         });
@@ -394,6 +457,8 @@ mergeInto(LibraryManager.library, {
                 wakeUp();
                 return;
             }
+            TORVAK.putPending();
+            TORVAK.endPictureTap();
             TORVAK.waiter = wakeUp;
             if (TORVAK.pads().length) requestAnimationFrame(TORVAK.wakeWaiter);
         });
@@ -403,6 +468,9 @@ mergeInto(LibraryManager.library, {
     torvak_next_event: function (code, key, capacity) {
         if (!TORVAK.events.length) return -1;
         var event = TORVAK.events.shift();
+        if (TORVAK.pictureTap === 'waiting' && event.code === TORVAK.PICTURE_KEY[0]) {
+            TORVAK.pictureTap = 'taken';
+        }
         stringToUTF8(event.code, code, capacity);
         stringToUTF8(event.key, key, capacity);
         return event.packed;
@@ -459,23 +527,13 @@ mergeInto(LibraryManager.library, {
         TORVAK.canvas.width = width;
         TORVAK.canvas.height = height;
         TORVAK.image = null;
+        TORVAK.pending = [];
     },
 
     torvak_show_rect__deps: ['$TORVAK'],
     torvak_show_rect: function (pixels, width, height, x, y, rectWidth, rectHeight) {
-        var image = TORVAK.image;
-        if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels) {
-            image = TORVAK.image = new ImageData(
-                new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-        }
-        TORVAK.context.putImageData(image, 0, 0, x, y, rectWidth, rectHeight);
-        // For the browser's performance tools: how long the page took to its first picture.
-        if (!TORVAK.drawn) {
-            TORVAK.drawn = true;
-            performance.mark('torvak-first-frame');
-            var loading = document.getElementById('status');
-            if (loading) loading.hidden = true;
-        }
+        TORVAK.shown = {pixels: pixels, width: width, height: height};
+        TORVAK.pending.push({x: x, y: y, width: rectWidth, height: rectHeight});
     },
 
     // Sleep: the program goes on at the first animation frame at or after `time`, so that what
@@ -495,6 +553,7 @@ mergeInto(LibraryManager.library, {
     // at the frame before it (at once when that has come), and the sleep after it at the slot's.
     torvak_wait_for_frame_before__deps: ['$TORVAK'],
     torvak_wait_for_frame_before: function (slot) {
+        TORVAK.endPictureTap();
         TORVAK.nextSlot = slot;
         return TORVAK.waitForFrame(slot - TORVAK.refresh * 1.5);
     },

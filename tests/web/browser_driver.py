@@ -8,13 +8,14 @@ lines, or with "error WHY".
 
 Commands: open | shot PATH [X Y WIDTH HEIGHT] | key down|up CODE | tap CODE MILLISECONDS [KEY [MODIFIERS]] |
 touch ID X Y | untouch ID | touchtap ID X Y MILLISECONDS | header NAME VALUE | hide | show | resize WIDTH HEIGHT [RATIO [mobile|touch]] | prelude SCRIPT | noscript | downloads FOLDER | cast FOLDER | uncast |
-cpu | console | alerts | eval EXPRESSION | quit. The console, the alerts and cpu answer a count, then one line each
+network LATENCY KBITS|offline | installable | cpu | console | alerts | eval EXPRESSION | quit.
+The folder is served as scripts/play-web serves it (its Site handler). The console, the alerts and cpu answer a count, then one line each
 (newlines written as \\n); eval answers the value in JSON; shot the monotonic seconds before and
 after; key the monotonic and the calendar second it was sent.
 """
 import base64
 import functools
-import http.server
+import importlib.machinery
 import json
 import os
 import shutil
@@ -40,12 +41,21 @@ KEYS = {
 LOAD_DEADLINE = 30
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
+PLAY_WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts',
+                        'play-web')
+PLAY_WEB_MODULE = importlib.machinery.SourceFileLoader('play_web', PLAY_WEB).load_module()
+
+
+class Quiet(PLAY_WEB_MODULE.Site):
     # Sent with every answer from now on (the header command), as a site's server might.
     extra_headers = {}
+    # With the network off the server answers nothing: the connection closes unanswered, which
+    # is a network error to the browser, whichever of its parts asks.
+    offline = False
 
-    def log_message(self, *arguments):
-        pass
+    def handle(self):
+        if not Quiet.offline:
+            super().handle()
 
     def end_headers(self):
         for name, value in Quiet.extra_headers.items():
@@ -55,8 +65,7 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 def Serve(folder):
     handler = functools.partial(Quiet, directory=folder)
-    handler.extensions_map = dict(Quiet.extensions_map, **{'.wasm': 'application/wasm'})
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    server = PLAY_WEB_MODULE.Server(('127.0.0.1', 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -262,6 +271,22 @@ def Run(browser, address, words):
         return [str(len(processes))] + ['%s %d %.3f' % (process['type'], process['id'],
                                                         process['cpuTime'])
                                         for process in processes]
+    # A network of LATENCY milliseconds each way and KBITS kilobits a second, or none at all.
+    if do == 'network':
+        Quiet.offline = words[1] == 'offline'
+        conditions = {'offline': Quiet.offline, 'latency': 0, 'downloadThroughput': -1,
+                      'uploadThroughput': -1}
+        if not Quiet.offline:
+            rate = int(words[2]) * 1000 / 8
+            conditions.update(latency=int(words[1]), downloadThroughput=rate,
+                              uploadThroughput=rate)
+        browser.Send('Network.enable')
+        browser.Send('Network.emulateNetworkConditions', conditions)
+        return []
+    # Why the browser would not offer to install the page, one reason a line.
+    if do == 'installable':
+        errors = browser.Send('Page.getInstallabilityErrors')['installabilityErrors']
+        return [str(len(errors))] + [error['errorId'] for error in errors]
     # What the next loads run before the page's own scripts, or that they run no script at all.
     if do == 'prelude':
         browser.Send('Page.addScriptToEvaluateOnNewDocument', {'source': ' '.join(words[1:])})

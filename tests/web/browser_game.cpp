@@ -63,6 +63,7 @@ std::string BrowserGame::Start()
     if (!session->Started()) {
         return browser::EngineName() + " under the driver: " + session->LastError();
     }
+    if (!session->CountAnimationFrames()) return "no count of frames: " + session->LastError();
     if (touchScreen && !session->Resize(touchScreen->width, touchScreen->height, 1, "touch")) {
         return "no touch screen: " + session->LastError();
     }
@@ -73,10 +74,13 @@ std::string BrowserGame::Start()
 playscreen::Look BrowserGame::TakeLook()
 {
     if (!touchScreen) return session->TakeLook();
-    // Once the program drew, the canvas stays where it is: the screen keeps its size.
+    // Once the program drew, the canvas stays where it is: the screen keeps its size. It was
+    // placed before it was drawn, so the rectangle read after the first picture is its place.
+    if (!canvasRect && session->Evaluate("TORVAK.drawn") == "true") {
+        canvasRect = ElementRect(*session, "torvak");
+    }
     auto canvas = canvasRect ? canvasRect : ElementRect(*session, "torvak");
     if (!canvas) return {};
-    if (!canvasRect && session->Evaluate("TORVAK.drawn") == "true") canvasRect = canvas;
     return session->TakeLook((*canvas)[0], (*canvas)[1], (*canvas)[2], (*canvas)[3]);
 }
 
@@ -142,6 +146,11 @@ std::string BrowserGame::StandardError()
     std::string lines;
     for (const std::string& line : session->ConsoleLines()) lines += line + "\n";
     return lines;
+}
+
+int BrowserGame::LeastFrameRate()
+{
+    return session->LeastFrameRate().value_or(playscreen::MIN_FRAME_RATE);
 }
 
 }  // namespace webgame

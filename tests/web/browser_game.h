@@ -40,6 +40,8 @@ public:
     std::optional<int> WaitForExit(runs::milliseconds deadline) override;
     // The page's console: the debugger's lines and any exception.
     std::string StandardError() override;
+    // One under what the browser gave the page in time (browser::Session::LeastFrameRate).
+    int LeastFrameRate();
 
     browser::Session& Session() { return *session; }
 

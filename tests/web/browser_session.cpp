@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,16 @@ namespace {
 // Every answer comes within this, a fresh page's load among them, on a loaded machine too.
 constexpr runs::milliseconds ANSWER_DEADLINE{60000};
 constexpr runs::milliseconds QUIT_GRACE{10000};
+// The page's count of animation frames keeps a few seconds of them at the fastest refresh; a
+// frame-rate line on the screen counts a second that ended at most this long ago.
+constexpr int FRAME_TIMES_KEPT = 1000;
+constexpr runs::milliseconds FRAME_LOOK_BACK{2100};
+constexpr runs::milliseconds FRAME_RATE_SECOND{1000};
+// An animation frame this many refreshes after the last came late.
+constexpr double LATE_GAP = 1.5;
+// What scripts/build-web puts between a name's stem and its extension: a dot and twelve
+// hexadecimal digits.
+constexpr std::size_t CONTENT_HASH_PART = 13;
 
 std::string DriverPath()
 {
@@ -185,6 +197,23 @@ std::optional<std::vector<std::string>> Session::AskList(const std::string& comm
     return items;
 }
 
+std::string NamedByContent(const std::string& folder, const std::string& stem,
+                           const std::string& extension)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(stem + ".") && name.ends_with(extension) &&
+            name.size() == stem.size() + CONTENT_HASH_PART + extension.size())
+            return entry.path().string();
+    }
+    return {};
+}
+
+void DropCompressedCopies(const std::string& path)
+{
+    for (const char* suffix : {".gz", ".br"}) std::filesystem::remove(path + suffix);
+}
+
 bool Session::Open()
 {
     return Ask("open", 0).has_value();
@@ -261,6 +290,57 @@ bool Session::Resize(int width, int height, double ratio, const std::string& kin
 bool Session::AddHeader(const std::string& name, const std::string& value)
 {
     return Ask("header " + name + " " + value, 0).has_value();
+}
+
+bool Session::Throttle(int latency, int kilobits)
+{
+    return Ask("network " + std::to_string(latency) + " " + std::to_string(kilobits), 0)
+        .has_value();
+}
+
+bool Session::NetworkOff()
+{
+    return Ask("network offline", 0).has_value();
+}
+
+std::optional<std::vector<std::string>> Session::InstallabilityErrors()
+{
+    return AskList("installable");
+}
+
+// When each frame's callbacks ran, not the frame's own time: the game's pacing reads the clock as
+// it runs, so a frame whose callbacks a loaded machine ran late is a late one to it.
+bool Session::CountAnimationFrames()
+{
+    return RunBeforeLoad(
+        "window.torvakFrameTimes = []; (function count() {"
+        " torvakFrameTimes.push(performance.now()); "
+        "if (torvakFrameTimes.length > " +
+        std::to_string(FRAME_TIMES_KEPT) +
+        ") torvakFrameTimes.shift(); requestAnimationFrame(count); })();");
+}
+
+// In each second: the animation frames, less one for each that came late (more than half a
+// refresh after its time), as the pacing rule starts a new run after a late picture and so may
+// let the next frame go by too.
+std::optional<int> Session::LeastFrameRate()
+{
+    const std::string fewest = Evaluate(
+        "(function (times) { var gaps = [];"
+        " for (var i = 1; i < times.length; ++i) gaps.push(times[i] - times[i - 1]);"
+        " gaps.sort(function (a, b) { return a - b; });"
+        " var late = " +
+        std::to_string(LATE_GAP) +
+        " * gaps[gaps.length >> 1], fewest = Infinity, now = performance.now();"
+        " for (var end = times.length - 1; end > 0 && times[end] > now - " +
+        std::to_string(FRAME_LOOK_BACK.count()) +
+        "; --end) { var count = 0;"
+        " for (var i = end; i > 0 && times[i] > times[end] - " +
+        std::to_string(FRAME_RATE_SECOND.count()) +
+        "; --i) count += times[i] - times[i - 1] > late ? 0 : 1;"
+        " fewest = Math.min(fewest, count); } return fewest; })(window.torvakFrameTimes || [])");
+    if (fewest.empty() || fewest == "null") return std::nullopt;
+    return std::min(playscreen::MIN_FRAME_RATE, std::atoi(fewest.c_str()) - 1);
 }
 
 bool Session::Touch(int finger, double x, double y)

@@ -24,6 +24,14 @@ std::string EngineName();
 // A top-down 24-bit picture from a PNG file; nullopt when the file is no PNG.
 std::optional<screen::Image> ReadPng(const std::string& path);
 
+// The file of a page's folder that scripts/build-web named `stem`.HASH`extension` by its
+// content; empty when there is none.
+std::string NamedByContent(const std::string& folder, const std::string& stem,
+                           const std::string& extension);
+// Removes the .gz and .br that the server would send in place of the file at `path`, so that
+// what a test did to that file is what the browser gets.
+void DropCompressedCopies(const std::string& path);
+
 class Session {
 public:
     // Starts the driver and EngineName()'s browser on `folder` with a viewport width x height, and
@@ -41,6 +49,19 @@ public:
     bool TurnScriptsOff();
     // Every answer of the server from now on carries this header.
     bool AddHeader(const std::string& name, const std::string& value);
+    // The network from now on: `latency` milliseconds each way and `kilobits` a second; or none
+    // at all (the server answers nothing either).
+    bool Throttle(int latency, int kilobits);
+    bool NetworkOff();
+    // Why the browser would not offer to install the page (none: it would), or nullopt.
+    std::optional<std::vector<std::string>> InstallabilityErrors();
+    // For the loads after it: the page counts the animation frames the browser gives it.
+    bool CountAnimationFrames();
+    // The least frame-rate line a game that keeps pace with the browser shows now: 59, or one
+    // under the fewest animation frames the browser gave in time in any second that ended in
+    // the last two, where a loaded machine gave fewer. Needs CountAnimationFrames before the
+    // load.
+    std::optional<int> LeastFrameRate();
     // The page as the screen shows it, and when: the shown frame lies between start and end.
     playscreen::Look TakeLook();
     // Only the rectangle at (x, y), width x height CSS pixels, of the page.

@@ -4,7 +4,9 @@
 //
 //     torvak_page_probe FOLDER
 //
-// prints "first-frame MS" for each of three loads, "frame-rate N" for each reading, "processor
+// prints "first-frame MS" for each of three loads, "throttled-first-frame KBITS LATENCY MS" for
+// three first visits (a fresh browser each) over each of two networks, "frame-rate N" for each
+// reading, "processor
 // RENDERER TOTAL" (processor seconds a second of play: the busiest renderer, every process of the
 // browser) and "key-latency median MS percentile MS"; then "key-latency-floor median MS
 // percentile MS", the same presses on a bare page that redraws its canvas every animation frame
@@ -27,6 +29,12 @@ using runs::Clock;
 using runs::milliseconds;
 
 constexpr int FIRST_FRAME_LOADS = 3;
+// A good mobile or home line, and a slow one: kilobits a second and milliseconds each way.
+struct Network {
+    int kilobits;
+    int latency;
+};
+constexpr Network NETWORKS[] = {{10000, 40}, {1600, 150}};
 constexpr int PRESSES = 50;
 constexpr int PERCENTILE = 99;
 constexpr milliseconds TITLE_DEADLINE{10000};
@@ -48,6 +56,32 @@ bool WaitForTitle(browser::Session& session)
     while (Clock::now() < end)
         if (LooksLikeTitle(session.TakeLook().picture)) return true;
     return false;
+}
+
+std::string FirstFrameMilliseconds(browser::Session& session)
+{
+    return session.Evaluate(
+        "performance.getEntriesByName('torvak-first-frame')[0].startTime.toFixed(1)");
+}
+
+// First visits, as a player sent the link makes them: nothing kept from an earlier load.
+bool MeasureThrottledLoads(const std::string& folder)
+{
+    for (const Network& network : NETWORKS) {
+        for (int load = 0; load < FIRST_FRAME_LOADS; ++load) {
+            browser::Session session(folder, "index.html", screen::PICTURE_WIDTH,
+                                     screen::PICTURE_HEIGHT);
+            if (!session.Started() || !session.Throttle(network.latency, network.kilobits) ||
+                !session.Open() || !WaitForTitle(session)) {
+                std::fprintf(stderr, "the throttled page showed no title: %s\n",
+                             session.LastError().c_str());
+                return false;
+            }
+            std::printf("throttled-first-frame %d %d %s\n", network.kilobits, network.latency,
+                        FirstFrameMilliseconds(session).c_str());
+        }
+    }
+    return true;
 }
 
 bool SameShipRows(const screen::Image& a, const screen::Image& b)
@@ -155,11 +189,7 @@ bool MeasureGame(const std::string& folder)
             std::fprintf(stderr, "the page showed no title\n");
             return false;
         }
-        std::printf("first-frame %s\n",
-                    session
-                        .Evaluate("performance.getEntriesByName('torvak-first-frame')[0]"
-                                  ".startTime.toFixed(1)")
-                        .c_str());
+        std::printf("first-frame %s\n", FirstFrameMilliseconds(session).c_str());
     }
     session.Tap("Space", milliseconds(30));
     session.Tap("ArrowLeft", PARK_TIME);
@@ -207,5 +237,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: torvak_page_probe FOLDER\n");
         return 2;
     }
-    return MeasureGame(argv[1]) && MeasureFloor() ? 0 : 1;
+    return MeasureThrottledLoads(argv[1]) && MeasureGame(argv[1]) && MeasureFloor() ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/web/browser_game.h"
+#include "tests/web/browser_session.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ TEST(WebFont, WithoutTheShippedFaceTheBrowsersFaceDrawsTheGameOverTexts)
     runs::TestDirectory site("torvak_web_no_face_");
     fs::copy(std::string(TORVAK_BINARY_DIR) + "/web", site.Path(), fs::copy_options::recursive);
     ASSERT_TRUE(fs::remove(fs::path(site.Path()) / FACE_FILE));
+    browser::DropCompressedCopies((fs::path(site.Path()) / FACE_FILE).string());
 
     webgame::BrowserGame game(site.Path(), "index.html");
     playsteps::PlaySteps play(game, std::string(TORVAK_BINARY_DIR) + "/web-test");

@@ -44,6 +44,7 @@ constexpr milliseconds KEY_TAP{30};
 constexpr int START_TAPS = 5;
 constexpr milliseconds START_TAP_WAIT{1000};
 constexpr milliseconds HIDDEN_TIME{2000};
+constexpr milliseconds POLL{50};
 // The standard mapping's buttons, and the stick across inside and past its dead zone (a quarter).
 constexpr int PAD_A = 0;
 constexpr int PAD_BACK = 8;
@@ -79,6 +80,15 @@ std::string KeptDirectory()
     return std::string(TORVAK_BINARY_DIR) + "/web-test";
 }
 
+// The PNGs downloaded into `folder` so far.
+std::vector<std::filesystem::path> Pictures(const std::string& folder)
+{
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+    return pictures;
+}
+
 class WebPage : public testing::Test {
 protected:
     void SetUp() override
@@ -111,6 +121,7 @@ protected:
     {
         session.emplace(folder, page, width, height);
         ASSERT_TRUE(session->Started()) << "Chromium under the driver: " << session->LastError();
+        ASSERT_TRUE(session->CountAnimationFrames()) << session->LastError();
         ASSERT_TRUE(session->Open()) << session->LastError();
     }
 
@@ -123,6 +134,27 @@ protected:
                 return lastLook;
             },
             wanted, deadline);
+    }
+
+    // Whether `wanted` held by `deadline`, asked again every poll.
+    template <typename Condition>
+    static bool WaitUntil(Condition wanted, milliseconds deadline)
+    {
+        for (auto end = Clock::now() + deadline; Clock::now() < end;) {
+            if (wanted()) return true;
+            std::this_thread::sleep_for(POLL);
+        }
+        return wanted();
+    }
+
+    // The page's service worker took it: every file of its release is kept.
+    bool WaitUntilKept()
+    {
+        return WaitUntil(
+            [&] {
+                return session->Evaluate("navigator.serviceWorker.controller !== null") == "true";
+            },
+            LOAD_DEADLINE);
     }
 
     std::optional<Look> WaitForTitle()
@@ -167,8 +199,7 @@ protected:
 
     std::optional<int> WaitForEnd()
     {
-        auto end = Clock::now() + END_DEADLINE;
-        while (!Ended() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
+        WaitUntil([&] { return Ended().has_value(); }, END_DEADLINE);
         return Ended();
     }
 
@@ -218,39 +249,60 @@ TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
         std::this_thread::sleep_for(FRAME_RATE_INTERVAL);
         Look look = session->TakeLook();
         auto rate = screen::ParseFrameRateLine(FrameRateText(look.picture, stringsSheet));
-        ASSERT_TRUE(rate) << Evidence(look.picture);
-        EXPECT_GE(*rate, MIN_FRAME_RATE) << Evidence(look.picture);
+        auto least = session->LeastFrameRate();
+        ASSERT_TRUE(rate && least) << Evidence(look.picture);
+        EXPECT_GE(*rate, *least) << Evidence(look.picture);
         EXPECT_LE(*rate, MAX_FRAME_RATE) << Evidence(look.picture);
     }
 }
 
 // Animation frames at a screen's refresh, from timers: the browser's own are 60 a second here.
+// Each frame's time is left in torvakFrameTime while its callbacks run.
 std::string RefreshAt(int hertz)
 {
     return "(function () { var period = 1000 / " + std::to_string(hertz) +
            "; window.requestAnimationFrame = function (callback) {"
            " var now = performance.now(); var next = (Math.floor(now / period) + 1) * period;"
-           " return setTimeout(function () { callback(next); }, next - now); }; })();";
+           " return setTimeout(function () { window.torvakFrameTime = next; callback(next); },"
+           " next - now); }; })();";
 }
 
+// Counts the canvas's puts (torvakPuts) and those that put a pixel already put in the same
+// animation frame (torvakPutTwice).
+constexpr const char* COUNT_PUTS =
+    "(function () { var put = CanvasRenderingContext2D.prototype.putImageData;"
+    " var frame = null, rects = []; window.torvakPuts = 0; window.torvakPutTwice = 0;"
+    " CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, w, h) {"
+    " if (window.torvakFrameTime !== frame) { frame = window.torvakFrameTime; rects = []; }"
+    " var r = {x: x, y: y, w: w, h: h};"
+    " if (rects.some(function (o) { return r.x < o.x + o.w && o.x < r.x + r.w &&"
+    " r.y < o.y + o.h && o.y < r.y + r.h; })) ++window.torvakPutTwice;"
+    " rects.push(r); ++window.torvakPuts; return put.apply(this, arguments); }; })();";
+
 // The game keeps 60 frames a second whatever the screen's refresh: two in one animation frame
-// where the screen is slower, one in every few where it is faster.
+// where the screen is slower, one in every few where it is faster; and where two run in one
+// animation frame, their picture is put on the canvas once.
 TEST_F(WebPage, SixtyGameFramesASecondAtEveryRefresh)
 {
     // Following the refresh would give 30 and 50, and running ahead more than 60; a loaded
     // machine drops a frame now and then (a stall is never made up), and the fast screens' timers
     // run late there.
     constexpr double MOST_RATE = 62;
+    constexpr milliseconds PLAY_TIME{1000};
+    constexpr int ENOUGH_PUTS = 20;
     struct Refresh {
         int hertz;
         double leastRate;
     };
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
     for (const Refresh refresh : {Refresh{30, 45}, {50, 53}, {120, 50}, {144, 50}, {240, 50}}) {
         const int hertz = refresh.hertz;
         SCOPED_TRACE(std::to_string(hertz) + " Hz");
         session.emplace(WebDirectory(), "index.html", VIEW_WIDTH, VIEW_HEIGHT);
         ASSERT_TRUE(session->Started()) << session->LastError();
         ASSERT_TRUE(session->RunBeforeLoad(RefreshAt(hertz)));
+        ASSERT_TRUE(session->RunBeforeLoad(COUNT_PUTS));
         ASSERT_TRUE(session->Open()) << session->LastError();
         ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
         // The game counts the frames of a second that ends at a frame, so where frames come in
@@ -266,6 +318,12 @@ TEST_F(WebPage, SixtyGameFramesASecondAtEveryRefresh)
         const double mean = static_cast<double>(frames) / REFRESH_READINGS;
         EXPECT_GE(mean, refresh.leastRate);
         EXPECT_LE(mean, MOST_RATE);
+        // In play every frame moves something, so frames in pairs would put pixels twice.
+        ASSERT_TRUE(StartGame(*back)) << "Space started no game" << Evidence(lastLook.picture);
+        std::this_thread::sleep_for(PLAY_TIME);
+        EXPECT_GE(std::atoi(session->Evaluate("torvakPuts").c_str()), ENOUGH_PUTS);
+        EXPECT_EQ(session->Evaluate("torvakPutTwice"), "0")
+            << "pixels put on the canvas twice in one animation frame";
     }
 }
 
@@ -431,9 +489,8 @@ TEST_F(WebPage, KeysAreTheLettersOnThemAndFIsAlone)
     std::this_thread::sleep_for(STILL_GAP);
     EXPECT_EQ(fullScreen(), "false") << "Ctrl+F";
     ASSERT_TRUE(session->Tap("KeyY", KEY_TAP, "f", 0));
-    auto end = Clock::now() + END_DEADLINE;
-    while (fullScreen() != "true" && Clock::now() < end) std::this_thread::sleep_for(STILL_GAP);
-    EXPECT_EQ(fullScreen(), "true") << "the key that prints F";
+    EXPECT_TRUE(WaitUntil([&] { return fullScreen() == "true"; }, END_DEADLINE))
+        << "the key that prints F";
     ASSERT_TRUE(session->Tap("KeyY", KEY_TAP, "f", 0));
     ASSERT_TRUE(session->Tap("KeyR", KEY_TAP, "p", 0));
     auto dimmed = LookUntil(
@@ -454,14 +511,16 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
     runs::TestDirectory downloads("torvak_downloads_");
     ASSERT_TRUE(session->AllowDownloads(downloads.Path())) << session->LastError();
     session->Tap("PrintScreen", KEY_TAP);
+    // The download may be there before its last byte is.
     std::filesystem::path saved;
-    auto end = Clock::now() + DOWNLOAD_DEADLINE;
-    while (saved.empty() && Clock::now() < end) {
-        for (const auto& entry : std::filesystem::directory_iterator(downloads.Path()))
-            if (entry.path().extension() == ".png") saved = entry.path();
-        std::this_thread::sleep_for(milliseconds(50));
-    }
-    ASSERT_FALSE(saved.empty()) << "no PNG downloaded";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto pictures = Pictures(downloads.Path());
+            if (!pictures.empty() && browser::ReadPng(pictures.front())) saved = pictures.front();
+            return !saved.empty();
+        },
+        DOWNLOAD_DEADLINE))
+        << "no whole PNG downloaded";
     EXPECT_TRUE(saved.filename().string().starts_with("torvak-")) << saved;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -510,14 +569,8 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
     // later, so that its name, by the second, is another).
     std::this_thread::sleep_for(NEXT_SECOND);
     ASSERT_TRUE(session->Key("PrintScreen", false));
-    int pictures = 0;
-    for (auto end = Clock::now() + DOWNLOAD_DEADLINE; pictures < 2 && Clock::now() < end;) {
-        std::this_thread::sleep_for(milliseconds(50));
-        pictures = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(downloads.Path()))
-            pictures += entry.path().extension() == ".png";
-    }
-    EXPECT_EQ(pictures, 2) << "a release alone";
+    WaitUntil([&] { return Pictures(downloads.Path()).size() == 2; }, DOWNLOAD_DEADLINE);
+    EXPECT_EQ(Pictures(downloads.Path()).size(), 2u) << "a release alone";
 }
 
 // Enemies come down a pixel a frame: while another tab is in front the first one stays where it
@@ -675,16 +728,24 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
         const char* policy;
         const char* said;
     };
-    const auto remove = [](const char* file) {
-        return [file](const std::string& folder) { std::filesystem::remove(folder + "/" + file); };
+    // The program's files as the server would send them: the compressed copies go too.
+    const auto remove = [](const char* extension) {
+        return [extension](const std::string& folder) {
+            const std::string path = browser::NamedByContent(folder, "torvak", extension);
+            std::filesystem::remove(path);
+            browser::DropCompressedCopies(path);
+        };
     };
     const auto halve = [](const std::string& folder) {
-        const std::string wasm = folder + "/torvak.wasm";
+        const std::string wasm = browser::NamedByContent(folder, "torvak", ".wasm");
         std::filesystem::resize_file(wasm, std::filesystem::file_size(wasm) / 2);
+        browser::DropCompressedCopies(wasm);
     };
-    // An older torvak.js, one import short of what the program asks for.
+    // An older torvak.js, one import short of what the program asks for (a server whose files
+    // are not named by their content, behind a cache that kept the old one).
     const auto oldProgram = [](const std::string& folder) {
-        const std::string path = folder + "/torvak.js";
+        const std::string path = browser::NamedByContent(folder, "torvak", ".js");
+        browser::DropCompressedCopies(path);
         std::ifstream in(path);
         std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::size_t alert = script.find(":_torvak_alert,");
@@ -694,8 +755,8 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
         std::ofstream(path) << script;
     };
     const Case cases[] = {
-        {"no-wasm", remove("torvak.wasm"), nullptr, "could not load its program (torvak.wasm)"},
-        {"no-js", remove("torvak.js"), nullptr, "could not load its program (torvak.js)"},
+        {"no-wasm", remove(".wasm"), nullptr, "could not load its program (torvak.wasm)"},
+        {"no-js", remove(".js"), nullptr, "could not load its program (torvak.js)"},
         {"damaged-wasm", halve, nullptr, "(torvak.wasm) is damaged"},
         {"strict-policy", [](const std::string&) {}, STRICT_POLICY, "'wasm-unsafe-eval'"},
         {"old-js", oldProgram, nullptr, "from two versions of TORVAK"},
@@ -713,13 +774,14 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
         }
         ASSERT_TRUE(session->Open()) << session->LastError();
         std::string said;
-        for (auto end = Clock::now() + LOAD_DEADLINE; Clock::now() < end;) {
-            said = session->Evaluate(
-                "document.getElementById('status').classList.contains('failed') ? "
-                "document.getElementById('status').textContent : ''");
-            if (said.size() > 2) break;
-            std::this_thread::sleep_for(milliseconds(50));
-        }
+        WaitUntil(
+            [&] {
+                said = session->Evaluate(
+                    "document.getElementById('status').classList.contains('failed') ? "
+                    "document.getElementById('status').textContent : ''");
+                return said.size() > 2;
+            },
+            LOAD_DEADLINE);
         EXPECT_NE(said.find(failure.said), std::string::npos) << "the page said " << said;
         std::filesystem::remove_all(folder);
     }
@@ -731,6 +793,88 @@ TEST_F(WebPage, EachLoadFailureSaysWhatWentWrong)
     for (const std::string& line : session->ConsoleLines()) {
         EXPECT_EQ(line.find("Content Security Policy"), std::string::npos) << line;
     }
+}
+
+// Once played, the page installs (its manifest and service worker as the browser asks) and plays
+// with the network off: reloaded with no network and a server that answers nothing, the title
+// comes and Space starts a game.
+TEST_F(WebPage, InstallsAndPlaysOffline)
+{
+    StartPage(WebDirectory(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    auto back = screen::ReadArt("BACKIMG");
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(WaitUntilKept()) << "no service worker took the page";
+    EXPECT_EQ(session->InstallabilityErrors(), std::vector<std::string>{});
+    ASSERT_TRUE(session->NetworkOff()) << session->LastError();
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    ASSERT_TRUE(WaitForTitle()) << "offline" << Evidence(lastLook.picture);
+    EXPECT_TRUE(StartGame(*back)) << "offline" << Evidence(lastLook.picture);
+    for (const std::string& line : session->ConsoleLines()) {
+        EXPECT_FALSE(line.starts_with("exception")) << line;
+    }
+}
+
+// A new release put on the server in place of the old: the next load plays it, the worker keeps
+// its files and none of the old, and with the network off it is the new release that plays.
+TEST_F(WebPage, ANewReleaseReplacesTheKeptFiles)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = std::getenv("TORVAK_SOURCE_DIR");
+    const fs::path build = std::string(TORVAK_BINARY_DIR) + "/web-build";
+    runs::TestDirectory site("torvak_web_site_");
+    runs::TestDirectory program("torvak_web_program_");
+    runs::TestDirectory next("torvak_web_next_");
+    fs::copy(WebDirectory(), site.Path());
+    // The same program with a line more in its script: new names throughout, as a release has.
+    fs::copy_file(build / "torvak.wasm", fs::path(program.Path()) / "torvak.wasm");
+    {
+        std::ifstream in(build / "torvak.js");
+        std::ofstream(fs::path(program.Path()) / "torvak.js") << in.rdbuf() << "\n// next\n";
+    }
+    for (const char* kept : {"torvak-serif.ttf", "torvak-serif-LICENCE.txt"})
+        fs::copy_file(fs::path(WebDirectory()) / kept, fs::path(next.Path()) / kept);
+    const std::string stamp = "/usr/bin/python3 " +
+                              (source / "platform/web/stamp_site.py").string() + " " +
+                              source.string() + " " + program.Path() + " " + next.Path();
+    ASSERT_EQ(std::system(stamp.c_str()), 0) << stamp;
+    const std::string nextScript =
+        fs::path(browser::NamedByContent(next.Path(), "torvak", ".js")).filename().string();
+    std::vector<std::string> nextFiles;
+    for (const auto& entry : fs::directory_iterator(next.Path()))
+        if (entry.path().filename() != "sw.js") nextFiles.push_back(entry.path().filename());
+    std::sort(nextFiles.begin(), nextFiles.end());
+
+    StartPage(site.Path(), "index.html");
+    ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
+    ASSERT_TRUE(WaitUntilKept()) << "no service worker took the page";
+    for (const auto& entry : fs::directory_iterator(site.Path())) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(next.Path()))
+        fs::copy_file(entry.path(), fs::path(site.Path()) / entry.path().filename());
+    const auto playedScript = [&] {
+        return session->Evaluate("document.querySelector('link[as=script]').getAttribute('href')");
+    };
+    // Each cache's files, once the promise has given them.
+    const auto kept = [&] {
+        session->Evaluate(
+            "caches.keys().then(names => Promise.all(names.map(name => caches.open(name)"
+            ".then(cache => cache.keys()).then(requests => requests.map(request => "
+            "request.url.split('/').pop()))))).then(lists => { window.torvakKept = lists; }); 0");
+        return session->Evaluate("window.torvakKept");
+    };
+    std::string wanted = "[[";
+    for (const std::string& name : nextFiles)
+        wanted += (wanted.size() > 2 ? ", \"" : "\"") + name + "\"";
+    wanted += "]]";
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    ASSERT_TRUE(WaitForTitle()) << "the next release" << Evidence(lastLook.picture);
+    EXPECT_EQ(playedScript(), "\"" + nextScript + "\"");
+    EXPECT_TRUE(WaitUntil([&] { return kept() == wanted; }, LOAD_DEADLINE))
+        << "kept " << kept() << ", not " << wanted;
+    ASSERT_TRUE(session->NetworkOff()) << session->LastError();
+    ASSERT_TRUE(session->Open()) << session->LastError();
+    ASSERT_TRUE(WaitForTitle()) << "offline" << Evidence(lastLook.picture);
+    EXPECT_EQ(playedScript(), "\"" + nextScript + "\"") << "offline";
 }
 
 // Nothing a browser lacks ends the game: with each feature the page uses deleted before it
@@ -758,12 +902,13 @@ TEST_F(WebPage, EachMissingBrowserFeatureIsLeftOut)
         ASSERT_TRUE(session->Tap("KeyF", KEY_TAP));
         ASSERT_TRUE(session->Tap("PrintScreen", KEY_TAP));
         std::optional<Image> saved;
-        for (auto end = Clock::now() + DOWNLOAD_DEADLINE; !saved && Clock::now() < end;) {
-            std::this_thread::sleep_for(milliseconds(50));
-            for (const auto& entry : std::filesystem::directory_iterator(downloads.Path())) {
-                if (entry.path().extension() == ".png") saved = browser::ReadPng(entry.path());
-            }
-        }
+        WaitUntil(
+            [&] {
+                const auto pictures = Pictures(downloads.Path());
+                if (!pictures.empty()) saved = browser::ReadPng(pictures.front());
+                return saved.has_value();
+            },
+            DOWNLOAD_DEADLINE);
         ASSERT_TRUE(saved) << "no whole PNG downloaded";
         EXPECT_EQ(saved->width, screen::PICTURE_WIDTH);
         EXPECT_TRUE(LooksLikeTitle(*saved)) << Evidence(*saved);
@@ -815,11 +960,12 @@ TEST_F(WebPage, DamagedSheetGivesTheFatalBoxAsAnAlert)
 
     StartPage(site.Path(), "index.html");
     std::vector<std::string> alerts;
-    auto end = Clock::now() + LOAD_DEADLINE;
-    while (alerts.empty() && Clock::now() < end) {
-        alerts = session->Alerts();
-        std::this_thread::sleep_for(milliseconds(50));
-    }
+    WaitUntil(
+        [&] {
+            alerts = session->Alerts();
+            return !alerts.empty();
+        },
+        LOAD_DEADLINE);
     EXPECT_EQ(alerts, std::vector<std::string>{"TORVAK\n\nDDLoadBitmap Char FAILED"});
     auto status = WaitForEnd();
     ASSERT_TRUE(status) << "the game ends after the box";

@@ -45,7 +45,7 @@ TEST(WebPlaythrough, FromTheTitleToGameOverAndBack)
             Look look = play.TakeLook();
             auto rate = screen::ParseFrameRateLine(FrameRateText(look.picture, *strings));
             ASSERT_TRUE(rate) << play.Evidence(look.picture);
-            EXPECT_GE(*rate, MIN_FRAME_RATE) << play.Evidence(look.picture);
+            EXPECT_GE(*rate, game.LeastFrameRate()) << play.Evidence(look.picture);
             EXPECT_LE(*rate, MAX_FRAME_RATE) << play.Evidence(look.picture);
         }
     };
