@@ -8,97 +8,36 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/standin/messages.h"
 #include "platform/user.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/x_session.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
+using namespace xwindow;
 using runs::milliseconds;
 
-constexpr const char* TITLE = "TORVAK";
-constexpr int SCREEN_WIDTH = 1280;
-constexpr int SCREEN_HEIGHT = 1024;
 constexpr int WHOLE_SCALE = 2;
 constexpr int PICTURE_TOP = (SCREEN_HEIGHT - screen::PICTURE_HEIGHT * WHOLE_SCALE) / 2;
-constexpr int WINDOWED_WIDTH = 640;
-constexpr int WINDOWED_HEIGHT = 480;
-constexpr screen::Rgb BLACK{0, 0, 0};
-constexpr int PALETTE_SIZE = 256;
 constexpr SHORT KEY_DOWN_BIT = static_cast<SHORT>(0x8000);
-constexpr milliseconds WINDOW_DEADLINE{10000};
-constexpr milliseconds EVENT_DEADLINE{5000};
 constexpr milliseconds QUIET_TIME{1000};
-constexpr milliseconds PUMP_INTERVAL{10};
 
 // The tests run in the build's tests folder.
 constexpr const char* EVIDENCE_FOLDER = "host";
-
-std::vector<MSG> received;
-
-LRESULT RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    received.push_back(MSG{window, message, wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-bool Received(const std::function<bool(const MSG&)>& matches)
-{
-    for (const MSG& message : received) {
-        if (matches(message)) return true;
-    }
-    return false;
-}
 
 std::function<bool(const MSG&)> Message(UINT type, WPARAM wParam)
 {
     return [=](const MSG& message) { return message.message == type && message.wParam == wParam; };
 }
 
-bool Minimised(const MSG& message)
-{
-    return message.message == WM_ACTIVATE && HIWORD(message.wParam) != 0;
-}
-
 bool KeyHeld(int virtualKey)
 {
     return (GetAsyncKeyState(virtualKey) & KEY_DOWN_BIT) != 0;
-}
-
-// A picture whose every pixel differs from its neighbours, so any blur or misplacement shows.
-BYTE PatternIndex(int x, int y)
-{
-    return static_cast<BYTE>(x * 3 + y * 5);
-}
-
-PALETTEENTRY PatternColour(int index)
-{
-    return {static_cast<BYTE>(index), static_cast<BYTE>(255 - index), static_cast<BYTE>(index * 37),
-            0};
-}
-
-struct Pattern {
-    std::vector<BYTE> pixels;
-    std::vector<PALETTEENTRY> palette;
-};
-
-Pattern MakePattern()
-{
-    Pattern pattern;
-    pattern.pixels.resize(screen::PICTURE_WIDTH * screen::PICTURE_HEIGHT);
-    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y) {
-        for (int x = 0; x < screen::PICTURE_WIDTH; ++x) {
-            pattern.pixels[y * screen::PICTURE_WIDTH + x] = PatternIndex(x, y);
-        }
-    }
-    for (int i = 0; i < PALETTE_SIZE; ++i) pattern.palette.push_back(PatternColour(i));
-    return pattern;
 }
 
 screen::Rgb Shown(const PALETTEENTRY& entry)
@@ -108,9 +47,7 @@ screen::Rgb Shown(const PALETTEENTRY& entry)
 
 std::string Evidence(const screen::Image& shot)
 {
-    return screen::KeepPicture(
-        shot, EVIDENCE_FOLDER,
-        std::string("failed-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    return KeepFailure(shot, EVIDENCE_FOLDER);
 }
 
 // Where the pattern should stand in an area of the screen: `scale` x `scale` blocks from
@@ -150,74 +87,24 @@ std::string WrongPixels(const screen::Image& shot, int left, int top, const Show
     return std::to_string(wrongPixels) + " wrong pixels, the first at " + firstWrong;
 }
 
-class SdlHost : public ::testing::Test {
+class SdlHost : public WindowTest {
 protected:
+    static void SetUpTestSuite()
+    {
+        // Once for the run, so that the folder holds this run's screenshots only.
+        screen::ClearKeptPictures(EVIDENCE_FOLDER, "failed-");
+    }
+
     void SetUp() override
     {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-        static const bool registered = [] {
-            WNDCLASSA windowClass = {};
-            windowClass.lpfnWndProc = RecordingProcedure;
-            windowClass.lpszClassName = TITLE;
-            // Once for the run, so that the folder holds this run's screenshots only.
-            screen::ClearKeptPictures(EVIDENCE_FOLDER, "failed-");
-            return RegisterClassA(&windowClass) != 0;
-        }();
-        ASSERT_TRUE(registered);
-        received.clear();
-        window =
-            CreateWindowExA(WS_EX_TOPMOST, TITLE, TITLE, WS_OVERLAPPEDWINDOW, 0, 0, WINDOWED_WIDTH,
-                            WINDOWED_HEIGHT, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-        ShowWindow(window, SW_SHOWNORMAL);
-        session.emplace(display);
-        std::optional<std::string> found = session->FindWindow(TITLE, WINDOW_DEADLINE);
-        ASSERT_TRUE(found.has_value()) << "no viewable window titled " << TITLE;
-        id = *found;
-        session->Focus(id);
-    }
-
-    void TearDown() override
-    {
-        if (window != nullptr) DestroyWindow(window);
-    }
-
-    // Handles every waiting message and flips the pattern, until `done` or the deadline.
-    bool PumpUntil(const std::function<bool()>& done, milliseconds deadline)
-    {
-        const auto end = runs::Clock::now() + deadline;
-        for (;;) {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0 &&
-                   GetMessageA(&message, nullptr, 0, 0) != 0) {
-                DispatchMessageA(&message);
-            }
-            if (done()) return true;
-            if (runs::Clock::now() >= end) return false;
-            host::PresentPicture(pattern.pixels.data(), screen::PICTURE_WIDTH,
-                                 screen::PICTURE_HEIGHT, screen::PICTURE_WIDTH,
-                                 pattern.palette.data());
-            std::this_thread::sleep_for(PUMP_INTERVAL);
-        }
+        OpenWindow(display);
     }
 
     bool PumpUntilReceived(const std::function<bool(const MSG&)>& matches)
     {
         return PumpUntil([&] { return Received(matches); }, EVENT_DEADLINE);
-    }
-
-    std::optional<xsession::Geometry> GeometryOnceIt(
-        const std::function<bool(const xsession::Geometry&)>& matches)
-    {
-        std::optional<xsession::Geometry> geometry;
-        PumpUntil(
-            [&] {
-                geometry = session->WindowGeometry(id);
-                return geometry.has_value() && matches(*geometry);
-            },
-            EVENT_DEADLINE);
-        return geometry;
     }
 
     // From the full screen the test starts in to a window of CreateWindowExA's size.
@@ -259,22 +146,11 @@ protected:
             EVENT_DEADLINE);
         return shot;
     }
-
-    bool Xdotool(const std::string& arguments)
-    {
-        return runs::RunCommand("DISPLAY='" + session->Display() + "' timeout 5 xdotool " +
-                                arguments + " 2>/dev/null")
-                   .status == 0;
-    }
-
-    HWND window = nullptr;
-    std::optional<xsession::Session> session;
-    std::string id;
-    Pattern pattern = MakePattern();
 };
 
 TEST_F(SdlHost, ShowingTheWindowActivatesItFirst)
 {
+    const std::vector<MSG>& received = ReceivedMessages();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front().message, WM_ACTIVATE);
     EXPECT_EQ(HIWORD(received.front().wParam), 0);
@@ -304,7 +180,7 @@ TEST_F(SdlHost, KeysArriveAsKeyMessagesAndReadAsHeldWhileDown)
 
 TEST_F(SdlHost, PointerOverTheWindowAsksForTheCursor)
 {
-    received.clear();
+    ClearReceived();
     ASSERT_TRUE(Xdotool("mousemove 300 300"));
     ASSERT_TRUE(Xdotool("mousemove 310 320"));
     EXPECT_TRUE(
@@ -332,7 +208,7 @@ TEST_F(SdlHost, MinimisingSendsTheMinimisedFlagAndReleasesHeldKeys)
     ASSERT_TRUE(session->KeyDown("Right"));
     ASSERT_TRUE(PumpUntilReceived(Message(WM_KEYDOWN, VK_RIGHT)));
     ASSERT_TRUE(KeyHeld(VK_RIGHT));
-    received.clear();
+    ClearReceived();
     session->Minimise(id);
     if (!session->HasWindowManager()) {
         // Nobody iconifies a window on a bare X server: it stays up and the game keeps running.
@@ -345,7 +221,7 @@ TEST_F(SdlHost, MinimisingSendsTheMinimisedFlagAndReleasesHeldKeys)
     EXPECT_FALSE(KeyHeld(VK_RIGHT)) << "a key held while minimised must read as released";
     session->KeyUp("Right");
 
-    received.clear();
+    ClearReceived();
     ASSERT_TRUE(session->Restore(id));
     EXPECT_TRUE(PumpUntilReceived([](const MSG& message) {
         return message.message == WM_ACTIVATE && HIWORD(message.wParam) == 0 &&

@@ -13,28 +13,18 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/host/host.h"
 #include "platform/user.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/x_session.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
+using namespace xwindow;
 using runs::milliseconds;
 
-constexpr const char* TITLE = "TORVAK";
-constexpr int FIRST_WIDTH = 1280;
-constexpr int FIRST_HEIGHT = 1024;
-constexpr int WINDOWED_WIDTH = 640;
-constexpr int WINDOWED_HEIGHT = 480;
-constexpr int PALETTE_SIZE = 256;
-constexpr screen::Rgb BLACK{0, 0, 0};
-constexpr milliseconds WINDOW_DEADLINE{10000};
-constexpr milliseconds EVENT_DEADLINE{5000};
-constexpr milliseconds PUMP_INTERVAL{10};
 constexpr milliseconds SERVER_DEADLINE{5000};
 constexpr milliseconds POLL_INTERVAL{20};
 // The dimmed picture's channels are 2/5 of the game's.
@@ -75,9 +65,10 @@ bool AddMode(const std::string& display, Size size)
 
 bool SetScreenSize(const std::string& display, Size size)
 {
-    const std::string mode = size.width == FIRST_WIDTH && size.height == FIRST_HEIGHT
-                                 ? std::to_string(FIRST_WIDTH) + "x" + std::to_string(FIRST_HEIGHT)
-                                 : ModeName(size);
+    const std::string mode =
+        size.width == SCREEN_WIDTH && size.height == SCREEN_HEIGHT
+            ? std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT)
+            : ModeName(size);
     return runs::RunCommand(Xrandr(display, "--output screen --mode " + mode)).status == 0;
 }
 
@@ -103,7 +94,7 @@ std::string StartChangingScreen()
     ChangingScreen& changing = TheScreen();
     const char* session = std::getenv("DISPLAY");
     const bool withManager = session != nullptr && xsession::Session(session).HasWindowManager();
-    auto server = xsession::StartXServer(FIRST_WIDTH, FIRST_HEIGHT, changing.directory.Path());
+    auto server = xsession::StartXServer(SCREEN_WIDTH, SCREEN_HEIGHT, changing.directory.Path());
     if (!server) return "no Xvfb";
     changing.server.emplace(std::move(*server));
     const std::string display = changing.server->display;
@@ -128,46 +119,10 @@ std::string StartChangingScreen()
     return "";
 }
 
-std::vector<MSG> received;
-// As the game: no frames while it was told it is minimised.
-bool minimised = false;
-
-LRESULT RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    received.push_back(MSG{window, message, wParam, lParam});
-    if (message == WM_ACTIVATE) minimised = HIWORD(wParam) != 0;
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-bool Received(const std::function<bool(const MSG&)>& matches)
-{
-    for (const MSG& message : received) {
-        if (matches(message)) return true;
-    }
-    return false;
-}
-
-bool Minimised(const MSG& message)
-{
-    return message.message == WM_ACTIVATE && HIWORD(message.wParam) != 0;
-}
-
 bool Activated(const MSG& message)
 {
     return message.message == WM_ACTIVATE && HIWORD(message.wParam) == 0 &&
            LOWORD(message.wParam) != WA_INACTIVE;
-}
-
-// Every pixel differs from its neighbours, so a picture laid out for another size shows.
-BYTE PatternIndex(int x, int y)
-{
-    return static_cast<BYTE>(x * 3 + y * 5);
-}
-
-PALETTEENTRY PatternColour(int index)
-{
-    return {static_cast<BYTE>(index), static_cast<BYTE>(255 - index), static_cast<BYTE>(index * 37),
-            0};
 }
 
 screen::Rgb Shown(int index, bool dimmed)
@@ -226,73 +181,27 @@ Size FittedWindow(Size screenSize)
     return {screenSize.height * WINDOWED_WIDTH / WINDOWED_HEIGHT, screenSize.height};
 }
 
-class ScreenChange : public ::testing::Test {
+class ScreenChange : public WindowTest {
 protected:
     static void SetUpTestSuite()
     {
         screen::ClearKeptPictures(EVIDENCE_FOLDER, "failed-");
         TheScreen().failure = StartChangingScreen();
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = RecordingProcedure;
-        windowClass.lpszClassName = TITLE;
-        RegisterClassA(&windowClass);
     }
 
     void SetUp() override
     {
         ASSERT_EQ(TheScreen().failure, "");
+        framesWhileMinimised = false;
         display = TheScreen().server->display;
-        session.emplace(display);
-        received.clear();
-        window =
-            CreateWindowExA(WS_EX_TOPMOST, TITLE, TITLE, WS_OVERLAPPEDWINDOW, 0, 0, WINDOWED_WIDTH,
-                            WINDOWED_HEIGHT, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-        ShowWindow(window, SW_SHOWNORMAL);
-        std::optional<std::string> found = session->FindWindow(TITLE, WINDOW_DEADLINE);
-        ASSERT_TRUE(found.has_value()) << "no viewable window titled " << TITLE;
-        id = *found;
-        session->Focus(id);
-        ASSERT_TRUE(Covers({FIRST_WIDTH, FIRST_HEIGHT}));
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(display));
+        ASSERT_TRUE(Covers({SCREEN_WIDTH, SCREEN_HEIGHT}));
     }
 
     void TearDown() override
     {
-        if (window != nullptr) DestroyWindow(window);
-        if (session) SetScreenSize(display, {FIRST_WIDTH, FIRST_HEIGHT});
-    }
-
-    // Handles every waiting message and flips the pattern, until `done` or the deadline.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = runs::Clock::now() + EVENT_DEADLINE;
-        for (;;) {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0 &&
-                   GetMessageA(&message, nullptr, 0, 0) != 0) {
-                DispatchMessageA(&message);
-            }
-            if (done()) return true;
-            if (runs::Clock::now() >= end) return false;
-            if (minimised) {
-                std::this_thread::sleep_for(PUMP_INTERVAL);
-                continue;
-            }
-            host::PresentPicture(pattern.data(), screen::PICTURE_WIDTH, screen::PICTURE_HEIGHT,
-                                 screen::PICTURE_WIDTH, palette.data());
-            std::this_thread::sleep_for(PUMP_INTERVAL);
-        }
-    }
-
-    std::optional<xsession::Geometry> GeometryOnceIt(
-        const std::function<bool(const xsession::Geometry&)>& matches)
-    {
-        std::optional<xsession::Geometry> geometry;
-        PumpUntil([&] {
-            geometry = session->WindowGeometry(id);
-            return geometry.has_value() && matches(*geometry);
-        });
-        return geometry;
+        WindowTest::TearDown();
+        if (session) SetScreenSize(display, {SCREEN_WIDTH, SCREEN_HEIGHT});
     }
 
     // True once the window covers a screen of this size exactly.
@@ -311,49 +220,25 @@ protected:
     {
         std::optional<screen::Image> shot;
         std::string wrong = "no screenshot";
-        PumpUntil([&] {
-            shot = session->Grab();
-            wrong = shot ? WrongPlace(*shot, size, place, dimmed) : "no screenshot";
-            return wrong.empty();
-        });
+        PumpUntil(
+            [&] {
+                shot = session->Grab();
+                wrong = shot ? WrongPlace(*shot, size, place, dimmed) : "no screenshot";
+                return wrong.empty();
+            },
+            EVENT_DEADLINE);
         if (wrong.empty() || !shot) return wrong;
-        return wrong +
-               screen::KeepPicture(
-                   *shot, EVIDENCE_FOLDER,
-                   "failed-" +
-                       std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    }
-
-    bool Xdotool(const std::string& arguments)
-    {
-        return runs::RunCommand("DISPLAY='" + display + "' timeout 5 xdotool " + arguments +
-                                " 2>/dev/null")
-                   .status == 0;
+        return wrong + KeepFailure(*shot, EVIDENCE_FOLDER);
     }
 
     std::string display;
-    HWND window = nullptr;
-    std::optional<xsession::Session> session;
-    std::string id;
-    std::vector<BYTE> pattern = [] {
-        std::vector<BYTE> pixels(screen::PICTURE_WIDTH * screen::PICTURE_HEIGHT);
-        for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
-            for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
-                pixels[y * screen::PICTURE_WIDTH + x] = PatternIndex(x, y);
-        return pixels;
-    }();
-    std::vector<PALETTEENTRY> palette = [] {
-        std::vector<PALETTEENTRY> entries;
-        for (int i = 0; i < PALETTE_SIZE; ++i) entries.push_back(PatternColour(i));
-        return entries;
-    }();
 };
 
 // Smaller and back: each new size is covered, and the picture is laid out for it (the old
 // layout would show only its top-left part, or stand off-centre).
 TEST_F(ScreenChange, FullScreenTakesEachNewSizeAndLaysThePictureOutAgain)
 {
-    const Size sizes[] = {{1024, 768}, {800, 600}, {FIRST_WIDTH, FIRST_HEIGHT}, {1024, 768}};
+    const Size sizes[] = {{1024, 768}, {800, 600}, {SCREEN_WIDTH, SCREEN_HEIGHT}, {1024, 768}};
     for (Size size : sizes) {
         SCOPED_TRACE(ModeName(size));
         ASSERT_TRUE(SetScreenSize(display, size));
@@ -404,19 +289,21 @@ TEST_F(ScreenChange, LosingTheFocusInFullScreenPausesWithOrWithoutAWindowManager
         session->FindWindow("other", WINDOW_DEADLINE, other);
     ASSERT_TRUE(otherWindow.has_value()) << "xmessage did not show";
     // The first frame shown is what takes the window full screen.
-    const Size first = {FIRST_WIDTH, FIRST_HEIGHT};
+    const Size first = {SCREEN_WIDTH, SCREEN_HEIGHT};
     ASSERT_EQ(ShownAt(first, FullScreenPlace(first)), "");
-    received.clear();
+    ClearReceived();
     session->Focus(*otherWindow);
-    EXPECT_TRUE(PumpUntil([] { return Received(Minimised); })) << "the game was not paused";
+    EXPECT_TRUE(PumpUntil([] { return Received(Minimised); }, EVENT_DEADLINE))
+        << "the game was not paused";
     if (!session->HasWindowManager()) {
         EXPECT_EQ(ShownAt(first, FullScreenPlace(first), true), "");
     }
 
-    received.clear();
+    ClearReceived();
     ASSERT_TRUE(session->Restore(id));
     session->Focus(id);
-    EXPECT_TRUE(PumpUntil([] { return Received(Activated); })) << "the game did not go on";
+    EXPECT_TRUE(PumpUntil([] { return Received(Activated); }, EVENT_DEADLINE))
+        << "the game did not go on";
 }
 
 // An X server of two screens, DISPLAY naming the second: the game covers that one.
@@ -426,7 +313,7 @@ TEST(SecondScreen, DisplayNamingTheSecondScreenOpensTheGameThere)
     runs::TestDirectory serverDirectory("torvak_second_screen_server_");
     auto server = runs::Child::Start(
         {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
-         std::to_string(FIRST_WIDTH) + "x" + std::to_string(FIRST_HEIGHT) + "x24", "-screen", "1",
+         std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24", "-screen", "1",
          std::to_string(second.width) + "x" + std::to_string(second.height) + "x24"},
         serverDirectory.Path(), runs::EnvironmentWithout({}));
     std::string number;
