@@ -28,6 +28,10 @@ constexpr int SCORE_FONT_ROW = 1;
 constexpr int SCORE_CELLS = 14;
 constexpr int MIN_FRAME_RATE = 59;
 constexpr int MAX_FRAME_RATE = 61;
+// The frame-rate line counts from a frame to the first one a second or more after it. The pacing
+// lets a frame start up to a slot late and the next ones keep the grid, so a count that starts
+// on a late frame and ends on a punctual one can read 62.
+constexpr int MAX_FRAME_RATE_LINE = 62;
 
 constexpr int LOGO_TOP = 100;
 constexpr int LOGO_ROWS = 100;

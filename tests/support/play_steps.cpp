@@ -306,7 +306,7 @@ void PlaySteps::CheckTitle()
     ASSERT_TRUE(rate) << "frame-rate line read as \"" << line << "\"" << Evidence(later);
     testing::Test::RecordProperty("frame_rate", *rate);
     EXPECT_GT(*rate, 0) << line << Evidence(later);
-    EXPECT_LE(*rate, MAX_FRAME_RATE) << line << Evidence(later);
+    EXPECT_LE(*rate, MAX_FRAME_RATE_LINE) << line << Evidence(later);
 }
 
 std::optional<Look> PlaySteps::TapUntilPlay(std::string& failure)

@@ -252,7 +252,7 @@ TEST_F(WebPage, TitleEqualsTheArtAtOneToOneAtSixtyFramesASecond)
         auto least = session->LeastFrameRate();
         ASSERT_TRUE(rate && least) << Evidence(look.picture);
         EXPECT_GE(*rate, *least) << Evidence(look.picture);
-        EXPECT_LE(*rate, MAX_FRAME_RATE) << Evidence(look.picture);
+        EXPECT_LE(*rate, MAX_FRAME_RATE_LINE) << Evidence(look.picture);
     }
 }
 

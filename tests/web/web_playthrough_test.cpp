@@ -46,7 +46,7 @@ TEST(WebPlaythrough, FromTheTitleToGameOverAndBack)
             auto rate = screen::ParseFrameRateLine(FrameRateText(look.picture, *strings));
             ASSERT_TRUE(rate) << play.Evidence(look.picture);
             EXPECT_GE(*rate, game.LeastFrameRate()) << play.Evidence(look.picture);
-            EXPECT_LE(*rate, MAX_FRAME_RATE) << play.Evidence(look.picture);
+            EXPECT_LE(*rate, MAX_FRAME_RATE_LINE) << play.Evidence(look.picture);
         }
     };
     std::vector<playsteps::PlaySteps::Step> steps = {

@@ -196,7 +196,7 @@ TEST_F(WineModeChangeTest, TheFirstCopyComesBackWholeAfterASecondTookTheDisplay)
         auto steady = LookUntil(
             [&](const Image& picture) {
                 rate = screen::ParseFrameRateLine(FrameRateText(picture, stringsSheet));
-                return rate && *rate >= MIN_FRAME_RATE && *rate <= MAX_FRAME_RATE;
+                return rate && *rate >= MIN_FRAME_RATE && *rate <= MAX_FRAME_RATE_LINE;
             },
             STEADY_RATE_DEADLINE);
         judged = steady ? steady->picture : TakeLook().picture;
