@@ -136,7 +136,10 @@ void BM_SdlBlitKeyedSprite(benchmark::State& state)
 }
 BENCHMARK(BM_SdlBlitKeyedSprite);
 
-void BM_BltFastBackground(benchmark::State& state)
+// The background blit, each time onto rows that hold something else (the source is locked
+// between blits, as a background drawn anew would be), or onto rows that hold it already, as
+// most rows of a frame do.
+void RunBackgroundBlits(benchmark::State& state, bool sourceChanges)
 {
     Display display(FRAME_WIDTH, BACKGROUND_HEIGHT);
     int pitch = 0;
@@ -144,13 +147,27 @@ void BM_BltFastBackground(benchmark::State& state)
                 static_cast<std::size_t>(pitch) * BACKGROUND_HEIGHT);
     RECT screen{0, 0, FRAME_WIDTH, FRAME_HEIGHT};
     for (auto _ : state) {
+        if (sourceChanges) {
+            display.SourcePixels(&pitch);
+        }
         HRESULT result = display.back->BltFast(0, 0, display.source, &screen, DDBLTFAST_NOCOLORKEY);
         benchmark::DoNotOptimize(result);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * FRAME_WIDTH * FRAME_HEIGHT);
 }
+
+void BM_BltFastBackground(benchmark::State& state)
+{
+    RunBackgroundBlits(state, true);
+}
 BENCHMARK(BM_BltFastBackground);
+
+void BM_BltFastBackgroundHeld(benchmark::State& state)
+{
+    RunBackgroundBlits(state, false);
+}
+BENCHMARK(BM_BltFastBackgroundHeld);
 
 void BM_Memcpy8BitFrame(benchmark::State& state)
 {

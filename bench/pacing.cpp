@@ -96,7 +96,7 @@ int main(int argc, char** argv)
 
     // The first flip lays out the screen; the measured run starts after it.
     host::PresentPicture(pictures[0].data(), PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH,
-                         palette.data());
+                         palette.data(), nullptr);
     const double processorStart = ProcessorSeconds();
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     for (int frame = 1; last - start < runTime; ++frame) {
         host::PumpEvents();
         host::PresentPicture(pictures[frame % PHASES].data(), PICTURE_WIDTH, PICTURE_HEIGHT,
-                             PICTURE_WIDTH, palette.data());
+                             PICTURE_WIDTH, palette.data(), nullptr);
         const Clock::time_point now = Clock::now();
         intervalsMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;

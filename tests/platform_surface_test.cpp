@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ddraw.h"
-#include "platform/standin/gdi_objects.h"
+#include "platform/gdi.h"
+#include "platform/headless/picture_reference.h"
 #include "platform/headless/test_controls.h"
+#include "platform/standin/gdi_objects.h"
 #include "platform/user.h"
 
 namespace {
@@ -529,5 +534,182 @@ TEST_F(SurfaceTest, LiveObjectsCountAFlipChainOnceAndReleasedPalettesDetach)
     EXPECT_EQ(platform::DisplayPalette(), nullptr);
     EXPECT_EQ(testing_controls::AttachedPalette(primary), nullptr);
     EXPECT_EQ(testing_controls::LiveDirectDrawObjects(), 2);
+}
+
+// Blits that copy whole rows pass over rows that hold their source already, and frames pass
+// over rows whose source is the one shown: in a long run of every kind of write, with the
+// background redrawn as the game redraws it, each surface holds what plain copies would have
+// made, and the screen shows each front buffer exactly.
+class RowSourcesTest : public SurfaceTest {
+protected:
+    static constexpr int SCREEN_WIDTH = 640;
+    static constexpr int SCREEN_HEIGHT = 480;
+    static constexpr int SOURCE_WIDTH = 700;
+    static constexpr int SOURCE_HEIGHT = 520;
+    static constexpr int MAX_BAND_ROWS = 60;
+    static constexpr int MAX_SPRITE_SIDE = 40;
+    static constexpr int STEPS = 2000;
+
+    void SetUp() override
+    {
+        SurfaceTest::SetUp();
+        testing_controls::ShowOnScreen(SCREEN_WIDTH, SCREEN_HEIGHT);
+        for (IDirectDrawSurface7*& source : sources) {
+            source = MakeOffscreen(SOURCE_WIDTH, SOURCE_HEIGHT);
+            std::vector<BYTE>& memory = testing_controls::SurfaceMemory(source);
+            std::ranges::generate(memory, [this] { return static_cast<BYTE>(random()); });
+            DDCOLORKEY key{KEY, KEY};
+            ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, &key), S_OK);
+        }
+        for (IDirectDrawSurface7* surface : {primary, back, sources[0], sources[1]}) {
+            model[surface] = Memory(surface);
+        }
+    }
+
+    static const std::vector<BYTE>& Memory(const IDirectDrawSurface7* surface)
+    {
+        return testing_controls::SurfaceMemory(surface);
+    }
+
+    int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(random); }
+
+    IDirectDrawSurface7* AnySource() { return sources[Pick(0, 1)]; }
+
+    // The copy as plain memory makes it, into the model of the destination.
+    void ModelCopy(IDirectDrawSurface7* dest, int x, int y, IDirectDrawSurface7* source,
+                   const RECT& rect, bool keyed)
+    {
+        const int destPitch = testing_controls::ShapeOf(dest).pitch;
+        const int sourcePitch = testing_controls::ShapeOf(source).pitch;
+        const std::vector<BYTE>& from = model[source];
+        std::vector<BYTE>& to = model[dest];
+        for (int row = 0; row < rect.bottom - rect.top; ++row) {
+            for (int column = 0; column < rect.right - rect.left; ++column) {
+                BYTE pixel = from[(rect.top + row) * sourcePitch + rect.left + column];
+                if (!keyed || pixel != KEY) {
+                    to[(y + row) * destPitch + x + column] = pixel;
+                }
+            }
+        }
+    }
+
+    void Blit(IDirectDrawSurface7* dest, int x, int y, IDirectDrawSurface7* source, RECT rect,
+              bool keyed)
+    {
+        ASSERT_EQ(dest->BltFast(x, y, source, &rect, keyed ? DDBLTFAST_SRCCOLORKEY : 0), S_OK);
+        ModelCopy(dest, x, y, source, rect, keyed);
+    }
+
+    void BlitBackground()
+    {
+        Blit(back, 0, 0, sources[0], {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, false);
+    }
+
+    void BlitWholeRows()
+    {
+        const int rows = Pick(1, MAX_BAND_ROWS);
+        const int top = Pick(0, SOURCE_HEIGHT - rows);
+        const int left = Pick(0, SOURCE_WIDTH - SCREEN_WIDTH);
+        Blit(back, 0, Pick(0, SCREEN_HEIGHT - rows), AnySource(),
+             {left, top, left + SCREEN_WIDTH, top + rows}, false);
+    }
+
+    void BlitSprite(bool keyed)
+    {
+        const int width = Pick(1, MAX_SPRITE_SIDE);
+        const int height = Pick(1, MAX_SPRITE_SIDE);
+        const int left = Pick(0, SOURCE_WIDTH - width);
+        const int top = Pick(0, SOURCE_HEIGHT - height);
+        Blit(back, Pick(0, SCREEN_WIDTH - width), Pick(0, SCREEN_HEIGHT - height), AnySource(),
+             {left, top, left + width, top + height}, keyed);
+    }
+
+    // Written through a lock, as the bitmap loader writes: the model takes the same bytes.
+    void WriteLocked(IDirectDrawSurface7* surface)
+    {
+        DDSURFACEDESC2 description{};
+        description.dwSize = sizeof description;
+        ASSERT_EQ(surface->Lock(nullptr, &description, 0, nullptr), S_OK);
+        auto* bytes = static_cast<BYTE*>(description.lpSurface);
+        const int row = Pick(0, static_cast<int>(description.dwHeight) - 1);
+        for (int i = 0; i < Pick(1, 8); ++i) {
+            const int at = row * description.lPitch + Pick(0, description.dwWidth - 1);
+            bytes[at] = static_cast<BYTE>(bytes[at] + 1);
+            model[surface][at] = bytes[at];
+        }
+        ASSERT_EQ(surface->Unlock(nullptr), S_OK);
+    }
+
+    // A pixel set through a device context: the model takes what GDI made of the colour.
+    void SetPixelThroughContext()
+    {
+        HDC context = nullptr;
+        ASSERT_EQ(back->GetDC(&context), S_OK);
+        const int x = Pick(0, SCREEN_WIDTH - 1);
+        const int y = Pick(0, SCREEN_HEIGHT - 1);
+        SetPixel(context, x, y, RGB(Pick(0, 255), Pick(0, 255), Pick(0, 255)));
+        ASSERT_EQ(back->ReleaseDC(context), S_OK);
+        const int at = y * testing_controls::ShapeOf(back).pitch + x;
+        model[back][at] = Memory(back)[at];
+    }
+
+    void Fill()
+    {
+        DDBLTFX effects = FillEffects(Pick(0, 255));
+        ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &effects), S_OK);
+        std::ranges::fill(model[back], static_cast<BYTE>(effects.dwFillColor));
+    }
+
+    // Lost and given back: the chain comes back filled with garbage, the sources as they were
+    // found again.
+    void LoseAndRestore()
+    {
+        testing_controls::LoseAllSurfaces();
+        ASSERT_EQ(primary->Restore(), S_OK);
+        for (IDirectDrawSurface7* source : sources) {
+            testing_controls::SetSurfaceLost(source, false);
+        }
+        model[primary] = Memory(primary);
+        model[back] = Memory(back);
+    }
+
+    void FlipAndLook(int step)
+    {
+        ASSERT_EQ(primary->Flip(nullptr, 0), S_OK);
+        std::swap(model[primary], model[back]);
+        ASSERT_EQ(Memory(primary), model[primary]) << "front buffer after step " << step;
+        std::vector<std::uint32_t> expected(SCREEN_WIDTH * SCREEN_HEIGHT);
+        platform::ConvertPicture({Memory(primary).data(), SCREEN_WIDTH, SCREEN_HEIGHT,
+                                  testing_controls::ShapeOf(primary).pitch},
+                                 entries, 1, expected.data(),
+                                 SCREEN_WIDTH * static_cast<int>(sizeof(std::uint32_t)));
+        ASSERT_EQ(testing_controls::ScreenPixels(), expected) << "screen after step " << step;
+    }
+
+    std::mt19937 random{20261220};
+    IDirectDrawSurface7* sources[2] = {};
+    std::map<const IDirectDrawSurface7*, std::vector<BYTE>> model;
+};
+
+TEST_F(RowSourcesTest, NoWriteIsLostToARowThatSeemsToHoldItsSource)
+{
+    const std::function<void()> steps[] = {
+        [&] { BlitBackground(); },         [&] { BlitBackground(); },
+        [&] { BlitWholeRows(); },          [&] { BlitSprite(true); },
+        [&] { BlitSprite(true); },         [&] { BlitSprite(false); },
+        [&] { WriteLocked(sources[0]); },  [&] { WriteLocked(back); },
+        [&] { SetPixelThroughContext(); }, [&] { Fill(); },
+        [&] { LoseAndRestore(); },
+    };
+    constexpr int STEP_KINDS = static_cast<int>(std::size(steps));
+    for (int step = 0; step < STEPS && !HasFatalFailure(); ++step) {
+        // Half the steps flip, so that most frames are the background and a few sprites.
+        if (Pick(0, 1) == 0) {
+            FlipAndLook(step);
+        } else {
+            steps[Pick(0, STEP_KINDS - 1)]();
+        }
+        ASSERT_EQ(Memory(back), model[back]) << "back buffer after step " << step;
+    }
 }
 }  // namespace

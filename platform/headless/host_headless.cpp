@@ -302,13 +302,13 @@ void ShowMessageBox(const char* caption, const char* text)
 }
 
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
-                    const PALETTEENTRY* palette)
+                    const PALETTEENTRY* palette, const RowSource* rowSources)
 {
     shownPixels = pixels;
     shownPitch = pitch;
     shownPalette = palette;
     ++framesShown;
-    const platform::Picture picture = {pixels, width, height, pitch};
+    const platform::Picture picture = {pixels, width, height, pitch, rowSources};
     if (screen.width > 0) {
         DrawOnScreen(picture, palette);
     }
@@ -506,6 +506,7 @@ int BusyCallsLeft(const IDirectDrawSurface7* surface)
 
 std::vector<BYTE>& SurfaceMemory(IDirectDrawSurface7* surface)
 {
+    platform::ForgetRowSources(SurfaceOf(*surface));
     return SurfaceOf(*surface).pixels;
 }
 

@@ -60,7 +60,9 @@ void MakeSurfaceBusy(IDirectDrawSurface7* surface, int calls);
 int BusyCallsLeft(const IDirectDrawSurface7* surface);
 
 // A surface's memory, width x height pixels in rows `pitch` bytes apart, for tests to read and
-// write; it may be replaced by a smaller one to catch a read past what a surface holds.
+// write; it may be replaced by a smaller one to catch a read past what a surface holds. Each call
+// for writing marks the whole surface written, so write through the answer before the next call
+// into the surface.
 std::vector<BYTE>& SurfaceMemory(IDirectDrawSurface7* surface);
 const std::vector<BYTE>& SurfaceMemory(const IDirectDrawSurface7* surface);
 struct SurfaceShape {

@@ -104,9 +104,21 @@ std::int64_t CalendarSeconds();
 void WriteDebugText(const char* text);
 // MessageBoxA: modal; returns when closed. Caption and text are never null.
 void ShowMessageBox(const char* caption, const char* text);
+// Where a row of a picture came from, as the stand-in knows it: row `row` of the surface whose
+// pixels were at `version`, from column `column`, as wide as the picture; version 0 is a row of
+// unknown making. Rows with the same known source hold the same pixels, so that a frame need not
+// compare them.
+struct RowSource {
+    std::uint64_t version = 0;
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    bool operator==(const RowSource&) const = default;
+};
+
 // Flip, with the new front buffer: shows the width x height 8-bit picture (rows `pitch` bytes
-// apart) through the PALETTE_ENTRIES-entry palette, paced at 60 a second. Both stay valid until the
-// next call or the surface's release; the SDL host relies on a width that is a multiple of 8.
+// apart) through the PALETTE_ENTRIES-entry palette, paced at 60 a second; `rowSources`, one a
+// row, or null where nothing is known of them. All stay valid until the next call or the
+// surface's release; the SDL host relies on a width that is a multiple of 8.
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
-                    const PALETTEENTRY* palette);
+                    const PALETTEENTRY* palette, const RowSource* rowSources);
 }  // namespace host

@@ -26,6 +26,7 @@ void SizePictureView(PictureView& view, int pictureWidth, int pictureHeight, int
         view.rowTaps = MakeTaps(pictureHeight, height);
     }
     view.drawn.resize(static_cast<std::size_t>(pictureWidth) * pictureHeight);
+    view.drawnSources.resize(pictureHeight);
     ForgetDrawnPicture(view);
 }
 
@@ -57,12 +58,12 @@ const std::vector<ShownRect>& DrawPicture(PictureView& view, const Picture& pict
     // Drawn below either way: beside the changes, or as part of the whole picture.
     const int redrawBottom = std::exchange(view.redrawBottom, 0);
     if (view.drawnValid && SamePalette(view, palette)) {
-        bands = FindChangedBands(view, pixels, pitch);
+        bands = FindChangedBands(view, picture);
         if (redrawBottom > view.redrawTop) {
             bands.push_back({view.redrawTop, redrawBottom, 0, view.pictureWidth});
         }
     } else {
-        RememberWholePicture(view, pixels, pitch, palette);
+        RememberWholePicture(view, picture, palette);
         bands.push_back(WholePicture(view.pictureWidth, view.pictureHeight));
     }
     if (bands.empty()) {

@@ -10,12 +10,14 @@
 #include "platform/win32.h"
 
 namespace platform {
-// The 8-bit picture PresentPicture was given: width x height indices in rows `pitch` bytes apart.
+// The 8-bit picture PresentPicture was given: width x height indices in rows `pitch` bytes apart,
+// and where its rows came from (null: unknown).
 struct Picture {
     const BYTE* pixels;
     int width;
     int height;
     int pitch;
+    const host::RowSource* rowSources = nullptr;
 };
 
 // A rectangle of the shown picture, in its pixels on the screen.
@@ -34,7 +36,8 @@ struct StretchTap {
 };
 
 // The picture as the screen shows it: how it is scaled to its size there, and a copy of the
-// picture and palette last drawn, so that the next frame redraws only the rows that changed.
+// picture, its rows' sources and palette last drawn, so that the next frame redraws only the rows
+// that changed.
 struct PictureView {
     int pictureWidth = 0;
     int pictureHeight = 0;
@@ -44,6 +47,7 @@ struct PictureView {
     std::vector<StretchTap> rowTaps;
     bool drawnValid = false;
     std::vector<BYTE> drawn;
+    std::vector<host::RowSource> drawnSources;
     std::array<PALETTEENTRY, PALETTE_ENTRIES> drawnPalette = {};
     std::vector<ShownRect> changed;
     // Picture rows [redrawTop, redrawBottom) the next frame draws whatever changed.

@@ -1,4 +1,5 @@
-// Which rows of the picture changed since the frame last drawn, and the copy of it that tells.
+// Which rows of the picture changed since the frame last drawn, and the copy of it (and of where
+// its rows came from) that tells.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -47,17 +48,35 @@ Span ChangedSpan(const BYTE* now, const BYTE* before, int width)
     return {left, right};
 }
 
+constexpr host::RowSource UNKNOWN_SOURCE = {};
+
+host::RowSource SourceOf(const Picture& picture, int y)
+{
+    return picture.rowSources != nullptr ? picture.rowSources[y] : UNKNOWN_SOURCE;
+}
+
+// Whether the row's source says it holds what was drawn there, with no compare.
+bool KnownUnchanged(const PictureView& view, host::RowSource source, int y)
+{
+    return source.version != UNKNOWN_SOURCE.version && source == view.drawnSources[y];
+}
 }  // namespace
 
 // Runs of changed rows, each with the union of its rows' changed columns; the copy of the
 // drawn picture takes the changes on the way.
-std::vector<Band> FindChangedBands(PictureView& view, const BYTE* pixels, int pitch)
+std::vector<Band> FindChangedBands(PictureView& view, const Picture& picture)
 {
     std::vector<Band> bands;
     bool open = false;
     for (int y = 0; y < view.pictureHeight; ++y) {
+        const host::RowSource source = SourceOf(picture, y);
+        if (KnownUnchanged(view, source, y)) {
+            open = false;
+            continue;
+        }
+        view.drawnSources[y] = source;
         BYTE* before = view.drawn.data() + static_cast<std::ptrdiff_t>(y) * view.pictureWidth;
-        const BYTE* now = RowAt(pixels, pitch, y);
+        const BYTE* now = RowAt(picture.pixels, picture.pitch, y);
         const Span span = ChangedSpan(now, before, view.pictureWidth);
         if (span.left == span.right) {
             open = false;
@@ -77,12 +96,12 @@ std::vector<Band> FindChangedBands(PictureView& view, const BYTE* pixels, int pi
     return bands;
 }
 
-void RememberWholePicture(PictureView& view, const BYTE* pixels, int pitch,
-                          const PALETTEENTRY* palette)
+void RememberWholePicture(PictureView& view, const Picture& picture, const PALETTEENTRY* palette)
 {
     for (int y = 0; y < view.pictureHeight; ++y) {
         std::memcpy(view.drawn.data() + static_cast<std::ptrdiff_t>(y) * view.pictureWidth,
-                    RowAt(pixels, pitch, y), view.pictureWidth);
+                    RowAt(picture.pixels, picture.pitch, y), view.pictureWidth);
+        view.drawnSources[y] = SourceOf(picture, y);
     }
     std::copy_n(palette, PALETTE_ENTRIES, view.drawnPalette.begin());
     view.drawnValid = true;

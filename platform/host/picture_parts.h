@@ -37,11 +37,12 @@ ShownRect StretchBand(const PictureView& view, const BYTE* pixels, int pitch,
 
 // DrawPicture, when the palette is the one last drawn: the runs of rows that differ from the
 // view's copy of the last picture, each with the union of its rows' changed columns in whole
-// 8-byte words; the copy takes the changes on the way.
-std::vector<Band> FindChangedBands(PictureView& view, const BYTE* pixels, int pitch);
-// DrawPicture, when all of it is drawn: the view's copy of the picture and palette becomes this.
-void RememberWholePicture(PictureView& view, const BYTE* pixels, int pitch,
-                          const PALETTEENTRY* palette);
+// 8-byte words; the copy takes the changes on the way. A row whose known source is the one last
+// drawn there is not compared.
+std::vector<Band> FindChangedBands(PictureView& view, const Picture& picture);
+// DrawPicture, when all of it is drawn: the view's copy of the picture, its rows' sources and the
+// palette become these.
+void RememberWholePicture(PictureView& view, const Picture& picture, const PALETTEENTRY* palette);
 // DrawPicture: whether `palette` is the one last drawn.
 bool SamePalette(const PictureView& view, const PALETTEENTRY* palette);
 }  // namespace platform

@@ -370,9 +370,9 @@ void FreeScreen()
 
 namespace host {
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
-                    const PALETTEENTRY* palette)
+                    const PALETTEENTRY* palette, const RowSource* rowSources)
 {
-    const platform::Picture picture = {pixels, width, height, pitch};
+    const platform::Picture picture = {pixels, width, height, pitch, rowSources};
     // A frame runs only when the game is not paused: the next pause keeps this picture.
     paused_picture::NoteFrame(pausedPicture);
     std::copy(palette, palette + platform::PALETTE_ENTRIES, framePalette.begin());

@@ -10,6 +10,7 @@
 #include "platform/standin/gdi_text.h"
 
 using host::FailurePoint;
+using platform::ForgetRowSources;
 using platform::Palette;
 using platform::Surface;
 using platform::SurfaceOf;
@@ -52,6 +53,8 @@ using platform::livePalettes;
 using platform::liveSurfaces;
 // The primary surface made last: its palette is the one the display shows.
 Surface* displayPrimary = nullptr;
+// The last version given to a surface's pixels; never 0, which is a row of unknown making.
+std::uint64_t lastVersion = 0;
 
 // The operation's made failure, if the host has one for it now.
 bool Fails(FailurePoint point, HRESULT& code)
@@ -66,6 +69,20 @@ bool StillDrawing(const Surface& surface)
     return host::MadeFailure(FailurePoint::SurfaceBusy, &surface, &code);
 }
 
+// Every write into a surface, before it: a copy of its rows made from now on is of new pixels.
+void NoteWrite(Surface& surface)
+{
+    surface.version = ++lastVersion;
+}
+
+// A write into rows [top, bottom) but a copy of whole rows: they no longer say what they hold.
+void ForgetSourcesOfRows(Surface& surface, int top, int bottom)
+{
+    NoteWrite(surface);
+    std::fill(surface.rowSources.begin() + top, surface.rowSources.begin() + bottom,
+              host::RowSource{});
+}
+
 Surface* MakeSurface(DWORD width, DWORD height)
 {
     auto* surface = new Surface();
@@ -74,6 +91,8 @@ Surface* MakeSurface(DWORD width, DWORD height)
     DWORD pitch = (width + PITCH_ALIGNMENT - 1) / PITCH_ALIGNMENT * PITCH_ALIGNMENT;
     surface->pitch = static_cast<int>(pitch);
     surface->pixels.assign(static_cast<std::size_t>(pitch) * height, 0);
+    surface->rowSources.resize(height);
+    ForgetRowSources(*surface);
     liveSurfaces.push_back(surface);
     return surface;
 }
@@ -142,6 +161,26 @@ void CopyRows(BYTE* dest, int destPitch, const BYTE* source, int sourcePitch, in
     }
 }
 
+// An unkeyed copy of whole destination rows: each row takes its source, and a row that holds
+// that source already is not copied again (the background, redrawn each frame, mostly is).
+void CopyWholeRows(Surface& dest, int y, const Surface& source, const RECT& rect)
+{
+    NoteWrite(dest);
+    for (int row = 0; row < rect.bottom - rect.top; ++row) {
+        const host::RowSource from = {source.version, static_cast<std::uint32_t>(rect.top + row),
+                                      static_cast<std::uint32_t>(rect.left)};
+        host::RowSource& to = dest.rowSources[y + row];
+        if (to == from) {
+            continue;
+        }
+        to = from;
+        std::memcpy(dest.pixels.data() + static_cast<std::ptrdiff_t>(y + row) * dest.pitch,
+                    source.pixels.data() +
+                        static_cast<std::ptrdiff_t>(rect.top + row) * source.pitch + rect.left,
+                    dest.width);
+    }
+}
+
 // Written as a select of every byte, not a skip, so the compiler can do many pixels at a time.
 void CopyRowKeyed(BYTE* __restrict dest, const BYTE* __restrict source, int width, BYTE key)
 {
@@ -163,6 +202,7 @@ void GiveMemoryBack(Surface& surface)
 {
     if (surface.lost) {
         std::fill(surface.pixels.begin(), surface.pixels.end(), RESTORED_GARBAGE);
+        ForgetRowSources(surface);
         surface.lost = false;
     }
 }
@@ -355,14 +395,19 @@ HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sour
     if (!CopyFits(*sourceRect, source, x, y, self)) {
         return DDERR_INVALIDRECT;
     }
-    BYTE* to = self.pixels.data() + static_cast<std::size_t>(y) * self.pitch + x;
-    const BYTE* from = source.pixels.data() +
-                       static_cast<std::size_t>(sourceRect->top) * source.pitch + sourceRect->left;
-    int copyWidth = sourceRect->right - sourceRect->left;
-    int copyRows = sourceRect->bottom - sourceRect->top;
     // A key beyond the 8 bits of a pixel matches no pixel, so the copy is whole.
     bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0 && source.hasSourceKey &&
                  source.sourceKey <= PIXEL_MASK;
+    int copyWidth = sourceRect->right - sourceRect->left;
+    if (!keyed && x == 0 && copyWidth == self.width) {
+        CopyWholeRows(self, static_cast<int>(y), source, *sourceRect);
+        return S_OK;
+    }
+    int copyRows = sourceRect->bottom - sourceRect->top;
+    ForgetSourcesOfRows(self, static_cast<int>(y), static_cast<int>(y) + copyRows);
+    BYTE* to = self.pixels.data() + static_cast<std::size_t>(y) * self.pitch + x;
+    const BYTE* from = source.pixels.data() +
+                       static_cast<std::size_t>(sourceRect->top) * source.pitch + sourceRect->left;
     if (keyed) {
         CopyRowsKeyed(to, self.pitch, from, source.pitch, copyWidth, copyRows,
                       static_cast<BYTE>(source.sourceKey));
@@ -394,6 +439,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RE
     } else if (StillDrawing(self)) {
         return DDERR_WASSTILLDRAWING;
     }
+    ForgetRowSources(self);
     std::fill(self.pixels.begin(), self.pixels.end(),
               static_cast<BYTE>(effects->dwFillColor & PIXEL_MASK));
     return S_OK;
@@ -417,8 +463,12 @@ HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* targetOverride, DWORD fla
         return DDERR_WASSTILLDRAWING;
     }
     self.pixels.swap(self.backBuffer->pixels);
+    self.rowSources.swap(self.backBuffer->rowSources);
+    NoteWrite(self);
+    NoteWrite(*self.backBuffer);
     host::PresentPicture(self.pixels.data(), self.width, self.height, self.pitch,
-                         self.palette != nullptr ? self.palette->entries : BLACK_PALETTE);
+                         self.palette != nullptr ? self.palette->entries : BLACK_PALETTE,
+                         self.rowSources.data());
     return S_OK;
 }
 
@@ -470,6 +520,8 @@ HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* description, DWORD
     Describe(self, *description);
     description->lpSurface = self.pixels.data();
     self.locked = true;
+    // What is written through the pointer, until the unlock, is not known here.
+    ForgetRowSources(self);
     return S_OK;
 }
 
@@ -520,6 +572,8 @@ HRESULT IDirectDrawSurface7::GetDC(HDC* context)
     }
     self.openContext = platform::MakeDeviceContext(&self);
     *context = self.openContext;
+    // What is drawn through the context, until it is released, is not known here.
+    ForgetRowSources(self);
     return S_OK;
 }
 
@@ -551,6 +605,11 @@ ULONG IDirectDrawSurface7::Release()
 }
 
 namespace platform {
+void ForgetRowSources(Surface& surface)
+{
+    ForgetSourcesOfRows(surface, 0, surface.height);
+}
+
 const PALETTEENTRY* DisplayPalette()
 {
     if (displayPrimary == nullptr || displayPrimary->palette == nullptr) {

@@ -1,6 +1,7 @@
 // The insides of the DirectDraw surfaces and palettes, for GDI, text and the headless host.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/ddraw.h"
@@ -17,6 +18,12 @@ struct Surface : IDirectDrawSurface7 {
     int height = 0;
     int pitch = 0;  // bytes from one row to the next: the width rounded up to a multiple of 4
     std::vector<BYTE> pixels;
+    // Changes with every write into the pixels, so that a row copied from the surface names
+    // what it holds.
+    std::uint64_t version = 0;
+    // Where each row came from, so that a blit or a frame can pass over a row that holds it
+    // already.
+    std::vector<host::RowSource> rowSources;
     bool isPrimary = false;
     Surface* backBuffer = nullptr;   // on the primary: the other half of the chain
     Surface* flipPrimary = nullptr;  // on the back buffer: its primary
@@ -28,6 +35,10 @@ struct Surface : IDirectDrawSurface7 {
     bool locked = false;
     HDC openContext = nullptr;
 };
+
+// Every write into the whole of a surface other than a copy of whole rows (ddraw.cpp), and the
+// headless host's SurfaceMemory, through which tests write: no row says any longer what it holds.
+void ForgetRowSources(Surface& surface);
 
 inline Surface& SurfaceOf(IDirectDrawSurface7& surface)
 {

@@ -143,9 +143,9 @@ void ShowPausedPicture()
 
 namespace host {
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
-                    const PALETTEENTRY* palette)
+                    const PALETTEENTRY* palette, const RowSource* rowSources)
 {
-    const platform::Picture picture = {pixels, width, height, pitch};
+    const platform::Picture picture = {pixels, width, height, pitch, rowSources};
     if (web_host::PageOpen()) {
         if (width != canvas.width || height != canvas.height) {
             canvas.width = width;

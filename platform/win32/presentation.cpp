@@ -142,9 +142,9 @@ void ShowPausedPicture()
 
 namespace host {
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
-                    const PALETTEENTRY* palette)
+                    const PALETTEENTRY* palette, const RowSource* rowSources)
 {
-    const platform::Picture picture = {pixels, width, height, pitch};
+    const platform::Picture picture = {pixels, width, height, pitch, rowSources};
     paused_picture::NoteFrame(paused);
     // Shown first, then the wait: the flip returns on its slot, however long the system took.
     Show(picture, palette);

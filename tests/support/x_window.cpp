@@ -122,7 +122,7 @@ bool WindowTest::PumpUntil(const std::function<bool()>& done, runs::milliseconds
         if (framesWhileMinimised || !minimised) {
             host::PresentPicture(pattern.pixels.data(), screen::PICTURE_WIDTH,
                                  screen::PICTURE_HEIGHT, screen::PICTURE_WIDTH,
-                                 pattern.palette.data());
+                                 pattern.palette.data(), nullptr);
         }
         std::this_thread::sleep_for(PUMP_INTERVAL);
     }
