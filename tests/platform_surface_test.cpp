@@ -614,6 +614,15 @@ protected:
              {left, top, left + SCREEN_WIDTH, top + rows}, false);
     }
 
+    // The front buffer as a source, whose pixels are the back buffer's of before the flip.
+    void BlitFrontRows()
+    {
+        const int rows = Pick(1, MAX_BAND_ROWS);
+        const int top = Pick(0, SCREEN_HEIGHT - rows);
+        Blit(back, 0, Pick(0, SCREEN_HEIGHT - rows), primary, {0, top, SCREEN_WIDTH, top + rows},
+             false);
+    }
+
     void BlitSprite(bool keyed)
     {
         const int width = Pick(1, MAX_SPRITE_SIDE);
@@ -673,6 +682,36 @@ protected:
         model[back] = Memory(back);
     }
 
+    // One write of a kind picked at random; the background and keyed sprites, the game's own
+    // blits, the likeliest.
+    void WriteSomething()
+    {
+        switch (Pick(0, 11)) {
+            case 0:
+            case 1:
+                return BlitBackground();
+            case 2:
+                return BlitWholeRows();
+            case 3:
+                return BlitFrontRows();
+            case 4:
+            case 5:
+                return BlitSprite(true);
+            case 6:
+                return BlitSprite(false);
+            case 7:
+                return WriteLocked(sources[0]);
+            case 8:
+                return WriteLocked(back);
+            case 9:
+                return SetPixelThroughContext();
+            case 10:
+                return Fill();
+            default:
+                return LoseAndRestore();
+        }
+    }
+
     void FlipAndLook(int step)
     {
         ASSERT_EQ(primary->Flip(nullptr, 0), S_OK);
@@ -693,21 +732,12 @@ protected:
 
 TEST_F(RowSourcesTest, NoWriteIsLostToARowThatSeemsToHoldItsSource)
 {
-    const std::function<void()> steps[] = {
-        [&] { BlitBackground(); },         [&] { BlitBackground(); },
-        [&] { BlitWholeRows(); },          [&] { BlitSprite(true); },
-        [&] { BlitSprite(true); },         [&] { BlitSprite(false); },
-        [&] { WriteLocked(sources[0]); },  [&] { WriteLocked(back); },
-        [&] { SetPixelThroughContext(); }, [&] { Fill(); },
-        [&] { LoseAndRestore(); },
-    };
-    constexpr int STEP_KINDS = static_cast<int>(std::size(steps));
     for (int step = 0; step < STEPS && !HasFatalFailure(); ++step) {
         // Half the steps flip, so that most frames are the background and a few sprites.
         if (Pick(0, 1) == 0) {
             FlipAndLook(step);
         } else {
-            steps[Pick(0, STEP_KINDS - 1)]();
+            WriteSomething();
         }
         ASSERT_EQ(Memory(back), model[back]) << "back buffer after step " << step;
     }
