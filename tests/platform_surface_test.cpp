@@ -614,6 +614,15 @@ protected:
              {left, top, left + SCREEN_WIDTH, top + rows}, false);
     }
 
+    // A source made of another's rows, as a background drawn from pieces would be.
+    void BlitIntoSource()
+    {
+        const int rows = Pick(1, MAX_BAND_ROWS);
+        const int top = Pick(0, SOURCE_HEIGHT - rows);
+        Blit(sources[0], 0, Pick(0, SOURCE_HEIGHT - rows), sources[1],
+             {0, top, SOURCE_WIDTH, top + rows}, false);
+    }
+
     // The front buffer as a source, whose pixels are the back buffer's of before the flip.
     void BlitFrontRows()
     {
@@ -686,7 +695,7 @@ protected:
     // blits, the likeliest.
     void WriteSomething()
     {
-        switch (Pick(0, 11)) {
+        switch (Pick(0, 12)) {
             case 0:
             case 1:
                 return BlitBackground();
@@ -707,6 +716,8 @@ protected:
                 return SetPixelThroughContext();
             case 10:
                 return Fill();
+            case 11:
+                return BlitIntoSource();
             default:
                 return LoseAndRestore();
         }
@@ -729,6 +740,23 @@ protected:
     IDirectDrawSurface7* sources[2] = {};
     std::map<const IDirectDrawSurface7*, std::vector<BYTE>> model;
 };
+
+// Rows that a whole-row blit finds holding the same surface's rows, but another row or another
+// column of it, or the same rows of another surface, are copied.
+TEST_F(RowSourcesTest, ARowIsPassedOverOnlyForItsOwnSourceRowAndColumn)
+{
+    const RECT twoRows = {0, 10, SCREEN_WIDTH, 12};
+    const RECT rowAbove = {0, 9, SCREEN_WIDTH, 10};
+    const RECT shifted = {5, 10, SCREEN_WIDTH + 5, 12};
+    const std::pair<RECT, IDirectDrawSurface7*> second[] = {
+        {rowAbove, sources[0]}, {shifted, sources[0]}, {twoRows, sources[1]}};
+    for (const auto& [rect, source] : second) {
+        Blit(back, 0, 0, sources[0], twoRows, false);
+        Blit(back, 0, rect.bottom - rect.top == 1 ? 1 : 0, source, rect, false);
+        ASSERT_EQ(Memory(back), model[back])
+            << "second blit from row " << rect.top << ", column " << rect.left;
+    }
+}
 
 TEST_F(RowSourcesTest, NoWriteIsLostToARowThatSeemsToHoldItsSource)
 {
