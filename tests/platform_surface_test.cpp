@@ -549,6 +549,7 @@ protected:
     static constexpr int MAX_BAND_ROWS = 60;
     static constexpr int MAX_SPRITE_SIDE = 40;
     static constexpr int STEPS = 2000;
+    static constexpr int NEW_SCREEN_ODDS = 50;
 
     void SetUp() override
     {
@@ -758,11 +759,35 @@ TEST_F(RowSourcesTest, ARowIsPassedOverOnlyForItsOwnSourceRowAndColumn)
     }
 }
 
+// After a flip each buffer's rows are the other's: rows copied from either before it are copied
+// again.
+TEST_F(RowSourcesTest, RowsOfTheFlipChainAreCopiedAgainAfterAFlip)
+{
+    const RECT topRows = {0, 0, SCREEN_WIDTH, 2};
+    IDirectDrawSurface7* saved = MakeOffscreen(SCREEN_WIDTH, SCREEN_HEIGHT);
+    model[saved] = Memory(saved);
+    Blit(back, 0, 0, sources[0], topRows, false);
+    Blit(saved, 0, 0, back, topRows, false);
+    FlipAndLook(0);
+    Blit(saved, 0, 0, back, topRows, false);
+    EXPECT_EQ(Memory(saved), model[saved]) << "the back buffer's rows, after a flip";
+    Blit(back, 0, 0, primary, topRows, false);
+    FlipAndLook(1);
+    Fill();
+    FlipAndLook(2);
+    Blit(back, 0, 0, primary, topRows, false);
+    EXPECT_EQ(Memory(back), model[back]) << "the front buffer's rows, after two flips";
+}
+
 TEST_F(RowSourcesTest, NoWriteIsLostToARowThatSeemsToHoldItsSource)
 {
     for (int step = 0; step < STEPS && !HasFatalFailure(); ++step) {
-        // Half the steps flip, so that most frames are the background and a few sprites.
+        // Half the steps flip, so that most frames are the background and a few sprites; now
+        // and then onto a new screen, drawn whole, as after the window changed its size.
         if (Pick(0, 1) == 0) {
+            if (Pick(0, NEW_SCREEN_ODDS) == 0) {
+                testing_controls::ShowOnScreen(SCREEN_WIDTH, SCREEN_HEIGHT);
+            }
             FlipAndLook(step);
         } else {
             WriteSomething();

@@ -399,7 +399,8 @@ HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sour
     bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0 && source.hasSourceKey &&
                  source.sourceKey <= PIXEL_MASK;
     int copyWidth = sourceRect->right - sourceRect->left;
-    if (!keyed && x == 0 && copyWidth == self.width) {
+    // As wide as the destination, it fits only at its left edge.
+    if (!keyed && copyWidth == self.width) {
         CopyWholeRows(self, static_cast<int>(y), source, *sourceRect);
         return S_OK;
     }
