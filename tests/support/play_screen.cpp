@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/host/notice_line.h"
+
 namespace playscreen {
 
 using screen::Bitmap;
@@ -71,6 +73,21 @@ std::string ScoreText(const Image& picture, const Bitmap& strings)
 {
     return screen::DecodeBitmapText(picture, strings, SCORE_X, SCORE_Y, SCORE_FONT_ROW,
                                     SCORE_CELLS);
+}
+
+std::string NoticeLineText(const Image& picture, const Bitmap& strings, int fontRow, int cells)
+{
+    constexpr int TEXT_LEFT = notice_line::LEFT + notice_line::PADDING_X;
+    constexpr int TEXT_TOP = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
+                             notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
+    return screen::DecodeBitmapText(picture, strings, TEXT_LEFT, TEXT_TOP, fontRow, cells);
+}
+
+std::string InCapitals(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 bool InFrameRateCells(int x, int y)

@@ -133,6 +133,12 @@ screen::Rgb ExpectedTitlePixel(const screen::Bitmap& titleSheet, int x, int y);
 std::string FrameRateText(const screen::Image& picture, const screen::Bitmap& strings);
 std::string ScoreText(const screen::Image& picture, const screen::Bitmap& strings);
 bool InFrameRateCells(int x, int y);
+// Print Screen's line over the picture (platform/host/notice_line.h): `cells` cells of the font's
+// row `fontRow` from where its text starts.
+std::string NoticeLineText(const screen::Image& picture, const screen::Bitmap& strings, int fontRow,
+                           int cells);
+// `text` in the font's capitals, as that line shows it.
+std::string InCapitals(std::string text);
 bool InScoreCells(int x, int y);
 
 // The sprites of a region one box each: cells of the grid that hold pixels unlike the

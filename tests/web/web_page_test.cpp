@@ -539,17 +539,12 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
                 ++unlike;
     EXPECT_EQ(unlike, 0) << "the saved picture is what the page showed" << Evidence(*picture);
     // Over the picture for a while, never in the file: the download's name, in the font's capitals.
-    std::string line = "SCREENSHOT SAVED TO " + saved.filename().string();
-    std::transform(line.begin(), line.end(), line.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+    const std::string line =
+        playscreen::InCapitals("screenshot saved to " + saved.filename().string());
     EXPECT_TRUE(LookUntil(
         [&](const Image& p) {
-            return screen::DecodeBitmapText(
-                       p, stringsSheet, notice_line::LEFT + notice_line::PADDING_X,
-                       screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP - notice_line::BAND_HEIGHT +
-                           notice_line::PADDING_Y,
-                       notice_line::SAVED_FONT_ROW, static_cast<int>(line.size())) == line;
+            return playscreen::NoticeLineText(p, stringsSheet, notice_line::SAVED_FONT_ROW,
+                                              static_cast<int>(line.size())) == line;
         },
         DOWNLOAD_DEADLINE))
         << "no line over the picture" << Evidence(lastLook.picture);

@@ -270,16 +270,13 @@ public:
         const xsession::Geometry& window = game.WindowGeometry();
         const screen::Placement placement =
             screen::PlacePicture(window.left, window.top, window.width, window.height);
-        const int left = notice_line::LEFT + notice_line::PADDING_X;
-        const int top = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
-                        notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
-        auto shown = playscreen::LookUntil(
-            [&] { return PictureLook(placement); },
-            [&](const Image& p) {
-                return screen::DecodeBitmapText(p, strings, left, top, notice_line::SAVED_FONT_ROW,
-                                                static_cast<int>(line.size())) == line;
-            },
-            SAVE_DEADLINE);
+        auto shown = playscreen::LookUntil([&] { return PictureLook(placement); },
+                                           [&](const Image& p) {
+                                               return playscreen::NoticeLineText(
+                                                          p, strings, notice_line::SAVED_FONT_ROW,
+                                                          static_cast<int>(line.size())) == line;
+                                           },
+                                           SAVE_DEADLINE);
         EXPECT_TRUE(shown) << "no line \"" << line << "\" over the picture"
                            << screen::KeepPicture(session.Grab().value_or(Image{}), folder,
                                                   "no-screenshot-line");
