@@ -101,6 +101,16 @@ bool InScoreCells(int x, int y)
            y < SCORE_Y + FONT_CELL_HEIGHT;
 }
 
+int PixelsUnlike(const Image& a, const Image& b)
+{
+    int unlike = 0;
+    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
+            if (!InFrameRateCells(x, y) && !screen::Near(a.At(x, y), b.At(x, y), COLOUR_TOLERANCE))
+                ++unlike;
+    return unlike;
+}
+
 std::vector<Box> SpriteBoxes(const Image& picture, const Bitmap& back, int left, int top, int right,
                              int bottom)
 {

@@ -140,6 +140,9 @@ std::string NoticeLineText(const screen::Image& picture, const screen::Bitmap& s
 // `text` in the font's capitals, as that line shows it.
 std::string InCapitals(std::string text);
 bool InScoreCells(int x, int y);
+// Pixels of two pictures further apart than COLOUR_TOLERANCE, outside the frame-rate line's cells
+// (the line counts on between two looks).
+int PixelsUnlike(const screen::Image& a, const screen::Image& b);
 
 // The sprites of a region one box each: cells of the grid that hold pixels unlike the
 // background, joined when they touch, as the parts of one sprite do.

@@ -28,9 +28,9 @@ namespace {
 
 using playscreen::COLOUR_TOLERANCE;
 using playscreen::FrameRateText;
-using playscreen::InFrameRateCells;
 using playscreen::LooksLikePlay;
 using playscreen::LooksLikeTitle;
+using playscreen::PixelsUnlike;
 using playscreen::WINDOW_TITLE;
 using runs::Clock;
 using runs::milliseconds;
@@ -107,17 +107,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
 }
 
 // The frame-rate line changes every second; the rest of the title stands still.
-int PixelsUnlike(const Image& saved, const Image& shown)
-{
-    int wrong = 0;
-    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
-            if (!InFrameRateCells(x, y) &&
-                !screen::Near(saved.At(x, y), shown.At(x, y), COLOUR_TOLERANCE))
-                ++wrong;
-    return wrong;
-}
-
 class ProgramExtras : public ::testing::Test {
 protected:
     void SetUp() override
