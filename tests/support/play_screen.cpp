@@ -155,6 +155,14 @@ std::vector<Box> Enemies(const Image& picture, const Bitmap& back)
     return boxes;
 }
 
+std::optional<Box> LowestEnemy(const Image& picture, const Bitmap& back)
+{
+    const std::vector<Box> enemies = Enemies(picture, back);
+    if (enemies.empty()) return std::nullopt;
+    return *std::max_element(enemies.begin(), enemies.end(),
+                             [](const Box& a, const Box& b) { return a.top < b.top; });
+}
+
 int CountColour(const Image& picture, const Bitmap& back, Rgb colour, int left, int top, int right,
                 int bottom)
 {

@@ -150,6 +150,8 @@ std::vector<Box> SpriteBoxes(const screen::Image& picture, const screen::Bitmap&
                              int top, int right, int bottom);
 // Enemies above the ship's rows: sprites larger than the shot.
 std::vector<Box> Enemies(const screen::Image& picture, const screen::Bitmap& back);
+// The lowest of them, which the real-window tests count the game's frames by; nullopt for none.
+std::optional<Box> LowestEnemy(const screen::Image& picture, const screen::Bitmap& back);
 // Pixels of `colour` in the region that the background does not have there.
 int CountColour(const screen::Image& picture, const screen::Bitmap& back, screen::Rgb colour,
                 int left, int top, int right, int bottom);

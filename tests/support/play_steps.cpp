@@ -216,10 +216,7 @@ std::optional<PlaySteps::Point> PlaySteps::FindShot(const Image& picture, int le
 
 std::optional<Box> PlaySteps::LowestEnemy(const Image& picture) const
 {
-    auto enemies = Enemies(picture, backImage);
-    if (enemies.empty()) return std::nullopt;
-    return *std::max_element(enemies.begin(), enemies.end(),
-                             [](const Box& a, const Box& b) { return a.top < b.top; });
+    return playscreen::LowestEnemy(picture, backImage);
 }
 
 // Looks until the ship is `distance` 0 from where it is wanted, waiting as long as it keeps coming
