@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
@@ -19,6 +20,15 @@ struct XServer {
 constexpr int TRUE_COLOUR_DEPTH = 24;
 std::optional<XServer> StartXServer(int width, int height, const std::string& directory,
                                     int depth = TRUE_COLOUR_DEPTH);
+// One of a server's screens.
+struct ScreenShape {
+    int width;
+    int height;
+    int depth = TRUE_COLOUR_DEPTH;
+};
+// A server of these screens, numbered from 0: display + ".1" names the second.
+std::optional<XServer> StartXServer(const std::vector<ScreenShape>& screens,
+                                    const std::string& directory);
 
 struct Geometry {
     int left = 0;
