@@ -26,7 +26,8 @@ struct ScreenShape {
     int height;
     int depth = TRUE_COLOUR_DEPTH;
 };
-// A server of these screens, numbered from 0: display + ".1" names the second.
+// screen_change_test's server of two screens, and the one-screen form: a server of these
+// screens, numbered from 0, so that display + ".1" names the second.
 std::optional<XServer> StartXServer(const std::vector<ScreenShape>& screens,
                                     const std::string& directory);
 
