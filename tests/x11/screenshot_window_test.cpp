@@ -26,7 +26,6 @@
 
 namespace {
 
-using playscreen::COLOUR_TOLERANCE;
 using playscreen::FrameRateText;
 using playscreen::LooksLikePlay;
 using playscreen::LooksLikeTitle;
@@ -106,7 +105,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return files;
 }
 
-// The frame-rate line changes every second; the rest of the title stands still.
 class ProgramExtras : public ::testing::Test {
 protected:
     void SetUp() override
