@@ -196,6 +196,14 @@ class Browser(Protocol):
         for domain in ('Page.enable', 'Runtime.enable'):
             self.Send(domain)
 
+    # The page's PNG in base64, or the rectangle `clip` (x, y, width, height) of it.
+    def Screenshot(self, clip):
+        shape = {'format': 'png'}
+        if clip:
+            x, y, width, height = clip
+            shape['clip'] = {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}
+        return self.Send('Page.captureScreenshot', shape)['data']
+
     def Quit(self):
         try:
             self.Send('Browser.close', session=False)
@@ -217,17 +225,6 @@ def Run(browser, address, words):
         browser.Send('Page.navigate', {'url': address})
         browser.WaitFor('Page.loadEventFired', LOAD_DEADLINE)
         return []
-    if do == 'shot':
-        start = time.monotonic()
-        shape = {'format': 'png'}
-        if len(words) == 6:
-            x, y, width, height = (float(word) for word in words[2:])
-            shape['clip'] = {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}
-        shot = browser.Send('Page.captureScreenshot', shape)
-        end = time.monotonic()
-        with open(words[1], 'wb') as file:
-            file.write(base64.b64decode(shot['data']))
-        return ['%.6f %.6f' % (start, end)]
     if do == 'key':
         key, code = KEYS[words[2]]
         sent = '%.6f %.6f' % (time.monotonic(), time.time())
@@ -342,11 +339,23 @@ def Answer(lines):
     sys.stdout.flush()
 
 
-# The server's part is the same whichever browser asks.
+def Shot(browser, words):
+    clip = [float(word) for word in words[2:]] if len(words) == 6 else None
+    start = time.monotonic()
+    data = browser.Screenshot(clip)
+    end = time.monotonic()
+    with open(words[1], 'wb') as file:
+        file.write(base64.b64decode(data))
+    return ['%.6f %.6f' % (start, end)]
+
+
+# The server's part, and the screenshot's file and times, are the same whichever browser asks.
 def RunOn(engine, browser, address, words):
     if words[0] == 'header':
         Quiet.extra_headers[words[1]] = ' '.join(words[2:])
         return []
+    if words[0] == 'shot':
+        return Shot(browser, words)
     return engine.Run(browser, address, words)
 
 

@@ -215,6 +215,14 @@ class Browser(Protocol):
         self.Send('input.performActions', {'context': self.page, 'actions': [
             {'type': 'key', 'id': 'keyboard', 'actions': actions}]})
 
+    # The viewport's PNG in base64, or the rectangle `clip` (x, y, width, height) of it.
+    def Screenshot(self, clip):
+        shape = {'context': self.page, 'origin': 'viewport'}
+        if clip:
+            x, y, width, height = clip
+            shape['clip'] = {'type': 'box', 'x': x, 'y': y, 'width': width, 'height': height}
+        return self.Send('browsingContext.captureScreenshot', shape)['data']
+
     def Quit(self):
         try:
             if self.socket:
@@ -240,17 +248,6 @@ def Run(browser, address, words):
         browser.Send('browsingContext.navigate',
                      {'context': browser.page, 'url': address, 'wait': 'complete'})
         return []
-    if do == 'shot':
-        start = time.monotonic()
-        shape = {'context': browser.page, 'origin': 'viewport'}
-        if len(words) == 6:
-            x, y, width, height = (float(word) for word in words[2:])
-            shape['clip'] = {'type': 'box', 'x': x, 'y': y, 'width': width, 'height': height}
-        shot = browser.Send('browsingContext.captureScreenshot', shape)
-        end = time.monotonic()
-        with open(words[1], 'wb') as file:
-            file.write(base64.b64decode(shot['data']))
-        return ['%.6f %.6f' % (start, end)]
     if do == 'key':
         key = Key(words[2])
         sent = '%.6f %.6f' % (time.monotonic(), time.time())
