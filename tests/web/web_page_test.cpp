@@ -830,18 +830,26 @@ TEST_F(WebPage, ANewReleaseReplacesTheKeptFiles)
     StartPage(site.Path(), "index.html");
     ASSERT_TRUE(WaitForTitle()) << Evidence(lastLook.picture);
     ASSERT_TRUE(WaitUntilKept()) << "no service worker took the page";
+    session->Evaluate("caches.keys().then(names => { window.torvakFirst = names; }); 0");
+    std::string firstCaches;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (firstCaches = session->Evaluate("window.torvakFirst")).starts_with("["); },
+        LOAD_DEADLINE));
     for (const auto& entry : fs::directory_iterator(site.Path())) fs::remove(entry.path());
     for (const auto& entry : fs::directory_iterator(next.Path()))
         fs::copy_file(entry.path(), fs::path(site.Path()) / entry.path().filename());
     const auto playedScript = [&] {
         return session->Evaluate("document.querySelector('link[as=script]').getAttribute('href')");
     };
-    // Each cache's files, once the promise has given them.
+    // Each cache's files, once the promise has given them; a cache of the first release by its
+    // name alone, as opening one while the worker deletes it would make it anew, empty.
     const auto kept = [&] {
         session->Evaluate(
-            "caches.keys().then(names => Promise.all(names.map(name => caches.open(name)"
-            ".then(cache => cache.keys()).then(requests => requests.map(request => "
-            "request.url.split('/').pop()))))).then(lists => { window.torvakKept = lists; }); 0");
+            "(first => caches.keys().then(names => Promise.all(names.map(name => "
+            "first.includes(name) ? [name] : caches.open(name).then(cache => cache.keys())"
+            ".then(requests => requests.map(request => request.url.split('/').pop())))))"
+            ".then(lists => { window.torvakKept = lists; }))(" +
+            firstCaches + "); 0");
         return session->Evaluate("window.torvakKept");
     };
     std::string wanted = "[[";
