@@ -123,11 +123,14 @@ void PrepareGameText()
 {
     for (const GameText& text : GAME_TEXTS) {
         FontFace* face = GameTextFace(text);
+        if (face == nullptr) {
+            continue;
+        }
         const auto* bytes = reinterpret_cast<const BYTE*>(text.characters);
         const int length = static_cast<int>(std::strlen(text.characters));
         int at = 0;
         unsigned code = 0;
-        while (face != nullptr && NextCharacter(bytes, length, at, code)) {
+        while (NextCharacter(bytes, length, at, code)) {
             GlyphOf(*face, code);
         }
     }
