@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     SDL_UpdateWindowSurface(window);
     std::int64_t deadline = Now();
     Uint32 colour = 0;
+    const int bands = surface->h / BAND_ROWS;
     for (std::int64_t frame = 0; frame < frames && !QuitAsked(); ++frame) {
-        const int bands = surface->h / BAND_ROWS;
         SDL_Rect band = {0, static_cast<int>(frame % bands) * BAND_ROWS, surface->w, BAND_ROWS};
         colour += COLOUR_STEP;
         SDL_FillRect(surface, &band, colour);

@@ -19,6 +19,7 @@
 #include "platform/host/notice_line.h"
 #include "platform/host/picture.h"
 #include "tests/support/frame_driver.h"
+#include "tests/support/play_screen.h"
 #include "tests/support/screen_pictures.h"
 
 namespace {
@@ -47,8 +48,6 @@ constexpr int TEXT_LEFT = notice_line::LEFT + notice_line::PADDING_X;
 constexpr std::uint32_t BAND_PIXEL = 0xFF101010u;
 // The sheets' key colour, 21, 141, 91.
 constexpr std::uint32_t KEY_PIXEL = 0xFF158D5Bu;
-constexpr int TEXT_TOP =
-    PICTURE_HEIGHT - notice_line::BOTTOM_GAP - notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
 
 // The shown picture as a plain whole-pixel conversion puts it on the screen, at (x, y).
 std::vector<std::uint32_t> Expected(int width, int height, int x, int y, int scale)
@@ -132,8 +131,8 @@ protected:
 
     std::string ReadLine(int fontRow, std::size_t cells)
     {
-        return screen::DecodeBitmapText(ScreenImage(PICTURE_WIDTH, PICTURE_HEIGHT), strings,
-                                        TEXT_LEFT, TEXT_TOP, fontRow, static_cast<int>(cells));
+        return playscreen::NoticeLineText(ScreenImage(PICTURE_WIDTH, PICTURE_HEIGHT), strings,
+                                          fontRow, static_cast<int>(cells));
     }
 
     screen::Bitmap strings;

@@ -99,11 +99,6 @@ int ViewHeight(const platform::PictureView& view)
                        : view.pictureHeight * view.wholeScale;
 }
 
-int Scale(const platform::PictureView& view)
-{
-    return view.shrunk ? 1 : view.wholeScale;
-}
-
 // Each character as the code of the glyph that draws it; a character of several bytes is one.
 std::string AsGlyphs(const std::string& text)
 {
@@ -125,7 +120,8 @@ std::string AsGlyphs(const std::string& text)
 
 platform::ShownRect PlaceOf(const platform::PictureView& view, int glyphs)
 {
-    const int scale = Scale(view);
+    // SizePictureView makes it 1 where the view is shrunk.
+    const int scale = view.wholeScale;
     return {LEFT * scale, ViewHeight(view) - (BOTTOM_GAP + BAND_HEIGHT) * scale,
             (2 * PADDING_X + glyphs * GLYPH_WIDTH) * scale, BAND_HEIGHT * scale};
 }
@@ -177,7 +173,7 @@ void DrawGlyph(const Sheet& sheet, unsigned char code, int fontRow, int left, in
 void Paint(Line& line, const platform::PictureView& view, std::uint32_t* dest, int destPitch)
 {
     const std::optional<Sheet>& sheet = FontSheet();
-    const int scale = Scale(view);
+    const int scale = view.wholeScale;
     const std::string text = TextFor(line.report, ViewWidth(view), scale);
     line.place = PlaceOf(view, static_cast<int>(text.size()));
     const int fontRow = line.report.saved.empty() ? FAILED_FONT_ROW : SAVED_FONT_ROW;

@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace screenshot {
 namespace {
 constexpr const char* CUT = "...";
-constexpr std::size_t CUT_LENGTH = 3;
+constexpr std::size_t CUT_LENGTH = std::char_traits<char>::length(CUT);
 
 void Print(const Report& report)
 {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/host/notice_line.h"
+
 namespace playscreen {
 
 using screen::Bitmap;
@@ -73,6 +75,21 @@ std::string ScoreText(const Image& picture, const Bitmap& strings)
                                     SCORE_CELLS);
 }
 
+std::string NoticeLineText(const Image& picture, const Bitmap& strings, int fontRow, int cells)
+{
+    constexpr int TEXT_LEFT = notice_line::LEFT + notice_line::PADDING_X;
+    constexpr int TEXT_TOP = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
+                             notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
+    return screen::DecodeBitmapText(picture, strings, TEXT_LEFT, TEXT_TOP, fontRow, cells);
+}
+
+std::string InCapitals(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 bool InFrameRateCells(int x, int y)
 {
     return x < FRAME_RATE_CELLS * FONT_CELL_WIDTH && y < FONT_CELL_HEIGHT;
@@ -82,6 +99,16 @@ bool InScoreCells(int x, int y)
 {
     return x >= SCORE_X && x < SCORE_X + SCORE_CELLS * FONT_CELL_WIDTH && y >= SCORE_Y &&
            y < SCORE_Y + FONT_CELL_HEIGHT;
+}
+
+int PixelsUnlike(const Image& a, const Image& b)
+{
+    int unlike = 0;
+    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
+            if (!InFrameRateCells(x, y) && !screen::Near(a.At(x, y), b.At(x, y), COLOUR_TOLERANCE))
+                ++unlike;
+    return unlike;
 }
 
 std::vector<Box> SpriteBoxes(const Image& picture, const Bitmap& back, int left, int top, int right,
@@ -126,6 +153,14 @@ std::vector<Box> Enemies(const Image& picture, const Bitmap& back)
         return std::max(box.right - box.left, box.bottom - box.top) <= SHOT_SIZE + GRID;
     });
     return boxes;
+}
+
+std::optional<Box> LowestEnemy(const Image& picture, const Bitmap& back)
+{
+    const std::vector<Box> enemies = Enemies(picture, back);
+    if (enemies.empty()) return std::nullopt;
+    return *std::max_element(enemies.begin(), enemies.end(),
+                             [](const Box& a, const Box& b) { return a.top < b.top; });
 }
 
 int CountColour(const Image& picture, const Bitmap& back, Rgb colour, int left, int top, int right,

@@ -132,8 +132,17 @@ screen::Rgb ExpectedTitlePixel(const screen::Bitmap& titleSheet, int x, int y);
 
 std::string FrameRateText(const screen::Image& picture, const screen::Bitmap& strings);
 std::string ScoreText(const screen::Image& picture, const screen::Bitmap& strings);
+// The Print Screen tests of every host: its line over the picture (platform/host/notice_line.h),
+// `cells` cells of the font's row `fontRow` from where its text starts; and `text` in the font's
+// capitals, as the line shows it.
+std::string NoticeLineText(const screen::Image& picture, const screen::Bitmap& strings, int fontRow,
+                           int cells);
+std::string InCapitals(std::string text);
 bool InFrameRateCells(int x, int y);
 bool InScoreCells(int x, int y);
+// The X11 and the page's Print Screen tests: pixels of two pictures further apart than
+// COLOUR_TOLERANCE, outside the frame-rate line's cells (the line counts on between two looks).
+int PixelsUnlike(const screen::Image& a, const screen::Image& b);
 
 // The sprites of a region one box each: cells of the grid that hold pixels unlike the
 // background, joined when they touch, as the parts of one sprite do.
@@ -141,6 +150,9 @@ std::vector<Box> SpriteBoxes(const screen::Image& picture, const screen::Bitmap&
                              int top, int right, int bottom);
 // Enemies above the ship's rows: sprites larger than the shot.
 std::vector<Box> Enemies(const screen::Image& picture, const screen::Bitmap& back);
+// The playthrough steps and gamepad_test: the lowest of them, which they count the game's frames
+// by; nullopt for none.
+std::optional<Box> LowestEnemy(const screen::Image& picture, const screen::Bitmap& back);
 // Pixels of `colour` in the region that the background does not have there.
 int CountColour(const screen::Image& picture, const screen::Bitmap& back, screen::Rgb colour,
                 int left, int top, int right, int bottom);

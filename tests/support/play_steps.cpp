@@ -216,10 +216,21 @@ std::optional<PlaySteps::Point> PlaySteps::FindShot(const Image& picture, int le
 
 std::optional<Box> PlaySteps::LowestEnemy(const Image& picture) const
 {
-    auto enemies = Enemies(picture, backImage);
-    if (enemies.empty()) return std::nullopt;
-    return *std::max_element(enemies.begin(), enemies.end(),
-                             [](const Box& a, const Box& b) { return a.top < b.top; });
+    return playscreen::LowestEnemy(picture, backImage);
+}
+
+// Looks until the lowest enemy stands `rows` below row `top`, as long as it keeps coming down.
+std::optional<Look> PlaySteps::WatchEnemyComeDown(int top, int rows)
+{
+    int lowest = top;
+    return Watch([&] { return TakeLook(); },
+                 [&](const Look& look) {
+                     auto enemy = LowestEnemy(look.picture);
+                     if (!enemy || enemy->top <= lowest) return Seen::NOTHING_NEW;
+                     lowest = enemy->top;
+                     return enemy->top >= top + rows ? Seen::WANTED : Seen::NEARER;
+                 },
+                 PATIENCE);
 }
 
 // Looks until the ship is `distance` 0 from where it is wanted, waiting as long as it keeps coming
@@ -339,12 +350,7 @@ void PlaySteps::StartGame()
     ASSERT_TRUE(play) << failure;
     auto first = LowestEnemy(play->picture);
     ASSERT_TRUE(first) << "no enemy in a fresh game" << Evidence(play->picture);
-    auto later = LookUntil(
-        [&](const Image& p) {
-            auto enemy = LowestEnemy(p);
-            return enemy && enemy->top >= first->top + SHOT_SHOW_FRAMES + GRID;
-        },
-        SCENE_DEADLINE);
+    auto later = WatchEnemyComeDown(first->top, SHOT_SHOW_FRAMES + GRID);
     ASSERT_TRUE(later) << "the first enemy did not come down" << Evidence(lastLook.picture);
     freshGame = *later;
     const Image& frame = freshGame.picture;
@@ -377,16 +383,7 @@ void PlaySteps::CheckEnemiesComeDown()
 {
     auto first = LowestEnemy(freshGame.picture);
     ASSERT_TRUE(first);
-    int lowest = first->top;
-    auto lower =
-        Watch([&] { return TakeLook(); },
-              [&](const Look& look) {
-                  auto enemy = LowestEnemy(look.picture);
-                  if (!enemy || enemy->top <= lowest) return Seen::NOTHING_NEW;
-                  lowest = enemy->top;
-                  return enemy->top >= first->top + COME_DOWN_MOVE ? Seen::WANTED : Seen::NEARER;
-              },
-              PATIENCE);
+    auto lower = WatchEnemyComeDown(first->top, COME_DOWN_MOVE);
     ASSERT_TRUE(lower) << "the first enemy did not come down " << COME_DOWN_MOVE
                        << " pixels from row " << first->top << Evidence(lastLook.picture);
 }

@@ -114,6 +114,8 @@ private:
                             int bottom) const;
     std::optional<Ship> FindShip(const screen::Image& picture) const;
     std::optional<Point> FindShot(const screen::Image& picture, int left, int right) const;
+    // StartGame and CheckEnemiesComeDown: the look once the lowest enemy is `rows` below `top`.
+    std::optional<playscreen::Look> WatchEnemyComeDown(int top, int rows);
     // `distance`: how far the ship is from where it is wanted, 0 or less once there.
     std::optional<ShipLook> WatchShipUntil(const std::function<int(Ship)>& distance,
                                            runs::milliseconds patience);

@@ -90,7 +90,7 @@ char DecodeCell(const Image& picture, const Bitmap& strings, int cellX, int cell
 // ones.
 struct Channel {
     explicit Channel(unsigned long mask)
-        : mask(mask), shift(__builtin_ctzl(mask)), most(mask >> __builtin_ctzl(mask))
+        : mask(mask), shift(__builtin_ctzl(mask)), most(mask >> shift)
     {
     }
     std::uint8_t Of(unsigned long pixel) const
@@ -126,6 +126,15 @@ unsigned long PixelValue(const XImage& image, int x, int y)
         return value;
     }
     return XGetPixel(const_cast<XImage*>(&image), x, y);
+}
+
+// Writes the pixel's three bytes at `out` and gives the place after them.
+std::uint8_t* PutRgb(std::uint8_t* out, Rgb pixel)
+{
+    *out++ = pixel.red;
+    *out++ = pixel.green;
+    *out++ = pixel.blue;
+    return out;
 }
 
 }  // namespace
@@ -207,10 +216,7 @@ std::optional<Image> GrabScreen(const std::string& display)
         std::uint8_t* out = image->rgb.data();
         for (int y = 0; y < attributes.height; ++y) {
             for (int x = 0; x < attributes.width; ++x) {
-                const Rgb pixel = channels.Of(PixelValue(*grabbed, x, y));
-                *out++ = pixel.red;
-                *out++ = pixel.green;
-                *out++ = pixel.blue;
+                out = PutRgb(out, channels.Of(PixelValue(*grabbed, x, y)));
             }
         }
         XDestroyImage(grabbed);
@@ -280,10 +286,7 @@ Image ExtractPicture(const Image& screen, const Placement& placement)
     std::uint8_t* out = picture.rgb.data();
     for (int y = 0; y < PICTURE_HEIGHT; ++y) {
         for (int x = 0; x < PICTURE_WIDTH; ++x) {
-            const Rgb pixel = PicturePixel(screen, placement, x, y);
-            *out++ = pixel.red;
-            *out++ = pixel.green;
-            *out++ = pixel.blue;
+            out = PutRgb(out, PicturePixel(screen, placement, x, y));
         }
     }
     return picture;

@@ -25,13 +25,24 @@ std::string Quoted(const std::string& text)
 
 std::optional<XServer> StartXServer(int width, int height, const std::string& directory, int depth)
 {
-    std::string screenSize =
-        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    return StartXServer(std::vector<ScreenShape>{{width, height, depth}}, directory);
+}
+
+std::optional<XServer> StartXServer(const std::vector<ScreenShape>& screens,
+                                    const std::string& directory)
+{
     // -displayfd makes the server pick a free display number and write it to standard output.
     // Without -noreset it resets whenever its last client leaves, and drops one connecting then.
-    auto process = runs::Child::Start({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",
-                                       "-noreset", "-screen", "0", screenSize},
-                                      directory, runs::EnvironmentWithout({}));
+    std::vector<std::string> command = {"/usr/bin/Xvfb", "-displayfd", "1",
+                                        "-nolisten",     "tcp",        "-noreset"};
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const ScreenShape& shape = screens[i];
+        command.insert(command.end(),
+                       {"-screen", std::to_string(i),
+                        std::to_string(shape.width) + "x" + std::to_string(shape.height) + "x" +
+                            std::to_string(shape.depth)});
+    }
+    auto process = runs::Child::Start(command, directory, runs::EnvironmentWithout({}));
     auto end = runs::Clock::now() + SERVER_START_DEADLINE;
     while (runs::Clock::now() < end && process.Running()) {
         std::string number = runs::ReadTextFile(directory + "/stdout.txt");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/program_runs.h"
 #include "tests/support/screen_pictures.h"
@@ -19,6 +20,16 @@ struct XServer {
 constexpr int TRUE_COLOUR_DEPTH = 24;
 std::optional<XServer> StartXServer(int width, int height, const std::string& directory,
                                     int depth = TRUE_COLOUR_DEPTH);
+// One of a server's screens.
+struct ScreenShape {
+    int width;
+    int height;
+    int depth = TRUE_COLOUR_DEPTH;
+};
+// screen_change_test's server of two screens, and the one-screen form: a server of these
+// screens, numbered from 0, so that display + ".1" names the second.
+std::optional<XServer> StartXServer(const std::vector<ScreenShape>& screens,
+                                    const std::string& directory);
 
 struct Geometry {
     int left = 0;

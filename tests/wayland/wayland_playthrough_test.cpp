@@ -97,11 +97,8 @@ public:
         ASSERT_TRUE(strings) << "the art under TORVAK_SOURCE_DIR";
         const std::string saved = "SCREENSHOT SAVED TO ";
         auto lineOn = [&](const screen::Image& picture) {
-            return screen::DecodeBitmapText(
-                       picture, *strings, notice_line::LEFT + notice_line::PADDING_X,
-                       screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP - notice_line::BAND_HEIGHT +
-                           notice_line::PADDING_Y,
-                       notice_line::SAVED_FONT_ROW, static_cast<int>(saved.size())) == saved;
+            return playscreen::NoticeLineText(picture, *strings, notice_line::SAVED_FONT_ROW,
+                                              static_cast<int>(saved.size())) == saved;
         };
         EXPECT_TRUE(steps->LookUntil(lineOn, SAVE_DEADLINE)) << "no line over the picture";
         EXPECT_TRUE(steps->LookUntil([&](const screen::Image& picture) { return !lineOn(picture); },

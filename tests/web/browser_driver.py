@@ -70,8 +70,43 @@ def Serve(folder):
     return server
 
 
-class Browser:
+class Protocol:
+    """What both browsers' protocols share: numbered commands, each one's reply waited for, and
+    the events that come among the replies handed to Note. A protocol brings Post (sends a
+    command, gives its id), Read (the next message), IsEvent and Failure (a reply's error, or
+    None)."""
+
+    def __init__(self):
+        self.next_id = 0
+        self.replies = {}
+        self.console = []
+        self.alerts = []
+
+    def Numbered(self, method, params):
+        self.next_id += 1
+        return {'id': self.next_id, 'method': method, 'params': params or {}}
+
+    def Send(self, method, params=None, **options):
+        wanted = self.Post(method, params, **options)
+        while wanted not in self.replies:
+            self.Receive()
+        reply = self.replies.pop(wanted)
+        failure = self.Failure(reply)
+        if failure is not None:
+            raise RuntimeError('%s: %s' % (method, failure))
+        return reply.get('result', {})
+
+    def Receive(self):
+        message = self.Read()
+        if self.IsEvent(message):
+            self.Note(message)
+        else:
+            self.replies[message['id']] = message
+
+
+class Browser(Protocol):
     def __init__(self, width, height):
+        super().__init__()
         self.profile = tempfile.mkdtemp(prefix='torvak-chromium-')
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
@@ -89,46 +124,36 @@ class Browser:
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser_read)
         os.close(from_browser_write)
-        self.next_id = 0
-        self.replies = {}
         self.buffer = b''
         self.events = []
-        self.console = []
-        self.alerts = []
         self.session = None
         self.cast = None
         # The fingers on the emulated touch screen, by id: where each is.
         self.touches = {}
 
     def Post(self, method, params=None, session=True):
-        self.next_id += 1
-        message = {'id': self.next_id, 'method': method, 'params': params or {}}
+        message = self.Numbered(method, params)
         if session and self.session:
             message['sessionId'] = self.session
         os.write(self.to_browser, json.dumps(message).encode() + b'\0')
-        return self.next_id
+        return message['id']
 
-    def Send(self, method, params=None, session=True):
-        wanted = self.Post(method, params, session)
-        while wanted not in self.replies:
-            self.Receive()
-        reply = self.replies.pop(wanted)
-        if 'error' in reply:
-            raise RuntimeError('%s: %s' % (method, reply['error']))
-        return reply.get('result', {})
-
-    def Receive(self):
+    def Read(self):
         while b'\0' not in self.buffer:
             chunk = os.read(self.from_browser, 1 << 20)
             if not chunk:
                 raise RuntimeError('the browser went away')
             self.buffer += chunk
         message, self.buffer = self.buffer.split(b'\0', 1)
-        message = json.loads(message)
-        if 'method' in message:
-            self.Note(message)
-        else:
-            self.replies[message['id']] = message
+        return json.loads(message)
+
+    @staticmethod
+    def IsEvent(message):
+        return 'method' in message
+
+    @staticmethod
+    def Failure(reply):
+        return reply['error'] if 'error' in reply else None
 
     # Events are kept as they come: the console's lines and the alerts, answered at once.
     def Note(self, event):
@@ -171,6 +196,14 @@ class Browser:
         for domain in ('Page.enable', 'Runtime.enable'):
             self.Send(domain)
 
+    # The page's PNG in base64, or the rectangle `clip` (x, y, width, height) of it.
+    def Screenshot(self, clip):
+        shape = {'format': 'png'}
+        if clip:
+            x, y, width, height = clip
+            shape['clip'] = {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}
+        return self.Send('Page.captureScreenshot', shape)['data']
+
     def Quit(self):
         try:
             self.Send('Browser.close', session=False)
@@ -192,17 +225,6 @@ def Run(browser, address, words):
         browser.Send('Page.navigate', {'url': address})
         browser.WaitFor('Page.loadEventFired', LOAD_DEADLINE)
         return []
-    if do == 'shot':
-        start = time.monotonic()
-        shape = {'format': 'png'}
-        if len(words) == 6:
-            x, y, width, height = (float(word) for word in words[2:])
-            shape['clip'] = {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}
-        shot = browser.Send('Page.captureScreenshot', shape)
-        end = time.monotonic()
-        with open(words[1], 'wb') as file:
-            file.write(base64.b64decode(shot['data']))
-        return ['%.6f %.6f' % (start, end)]
     if do == 'key':
         key, code = KEYS[words[2]]
         sent = '%.6f %.6f' % (time.monotonic(), time.time())
@@ -317,11 +339,23 @@ def Answer(lines):
     sys.stdout.flush()
 
 
-# The server's part is the same whichever browser asks.
+def Shot(browser, words):
+    clip = [float(word) for word in words[2:]] if len(words) == 6 else None
+    start = time.monotonic()
+    data = browser.Screenshot(clip)
+    end = time.monotonic()
+    with open(words[1], 'wb') as file:
+        file.write(base64.b64decode(data))
+    return ['%.6f %.6f' % (start, end)]
+
+
+# The server's part, and the screenshot's file and times, are the same whichever browser asks.
 def RunOn(engine, browser, address, words):
     if words[0] == 'header':
         Quiet.extra_headers[words[1]] = ' '.join(words[2:])
         return []
+    if words[0] == 'shot':
+        return Shot(browser, words)
     return engine.Run(browser, address, words)
 
 

@@ -1,5 +1,5 @@
-// The page's game in a headless Chromium, reached through the DevTools driver: the playthrough
-// steps' Game for the browser build.
+// The page's game in a headless browser (Chromium, or Firefox as TORVAK_BROWSER says), reached
+// through the browser driver: the playthrough steps' Game for the browser build.
 #pragma once
 
 #include <array>

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from browser_driver import Escaped
+from browser_driver import Escaped, Protocol
 
 FIREFOX = '/usr/bin/firefox-esr'
 START_DEADLINE = 60
@@ -136,8 +136,9 @@ def Plain(value):
     return {}
 
 
-class Browser:
+class Browser(Protocol):
     def __init__(self, width, height):
+        super().__init__()
         # The profile and the home Firefox sees live in the test's build folder, not the user's.
         self.profile = tempfile.mkdtemp(prefix='torvak-firefox-', dir=os.getcwd())
         home = os.path.join(self.profile, 'home')
@@ -156,10 +157,6 @@ class Browser:
                  '--remote-debugging-port', '0', 'about:blank'],
                 env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.socket = None
-        self.next_id = 0
-        self.replies = {}
-        self.console = []
-        self.alerts = []
 
     def Port(self):
         end = time.monotonic() + START_DEADLINE
@@ -174,26 +171,22 @@ class Browser:
         raise RuntimeError('Firefox did not listen within %d s' % START_DEADLINE)
 
     def Post(self, method, params=None):
-        self.next_id += 1
-        self.socket.Send(json.dumps({'id': self.next_id, 'method': method,
-                                     'params': params or {}}))
-        return self.next_id
+        message = self.Numbered(method, params)
+        self.socket.Send(json.dumps(message))
+        return message['id']
 
-    def Send(self, method, params=None):
-        wanted = self.Post(method, params)
-        while wanted not in self.replies:
-            self.Receive()
-        reply = self.replies.pop(wanted)
-        if reply.get('type') == 'error':
-            raise RuntimeError('%s: %s %s' % (method, reply.get('error'), reply.get('message')))
-        return reply.get('result', {})
+    def Read(self):
+        return json.loads(self.socket.Receive())
 
-    def Receive(self):
-        message = json.loads(self.socket.Receive())
-        if message.get('type') == 'event':
-            self.Note(message)
-        else:
-            self.replies[message['id']] = message
+    @staticmethod
+    def IsEvent(message):
+        return message.get('type') == 'event'
+
+    @staticmethod
+    def Failure(reply):
+        if reply.get('type') != 'error':
+            return None
+        return '%s %s' % (reply.get('error'), reply.get('message'))
 
     # The console's lines, the page's exceptions and its alerts, answered at once.
     def Note(self, event):
@@ -222,6 +215,14 @@ class Browser:
         self.Send('input.performActions', {'context': self.page, 'actions': [
             {'type': 'key', 'id': 'keyboard', 'actions': actions}]})
 
+    # The viewport's PNG in base64, or the rectangle `clip` (x, y, width, height) of it.
+    def Screenshot(self, clip):
+        shape = {'context': self.page, 'origin': 'viewport'}
+        if clip:
+            x, y, width, height = clip
+            shape['clip'] = {'type': 'box', 'x': x, 'y': y, 'width': width, 'height': height}
+        return self.Send('browsingContext.captureScreenshot', shape)['data']
+
     def Quit(self):
         try:
             if self.socket:
@@ -247,17 +248,6 @@ def Run(browser, address, words):
         browser.Send('browsingContext.navigate',
                      {'context': browser.page, 'url': address, 'wait': 'complete'})
         return []
-    if do == 'shot':
-        start = time.monotonic()
-        shape = {'context': browser.page, 'origin': 'viewport'}
-        if len(words) == 6:
-            x, y, width, height = (float(word) for word in words[2:])
-            shape['clip'] = {'type': 'box', 'x': x, 'y': y, 'width': width, 'height': height}
-        shot = browser.Send('browsingContext.captureScreenshot', shape)
-        end = time.monotonic()
-        with open(words[1], 'wb') as file:
-            file.write(base64.b64decode(shot['data']))
-        return ['%.6f %.6f' % (start, end)]
     if do == 'key':
         key = Key(words[2])
         sent = '%.6f %.6f' % (time.monotonic(), time.time())

@@ -531,38 +531,20 @@ TEST_F(WebPage, PrintScreenDownloadsTheIndexedPicture)
     png_image_free(&image);
     auto picture = browser::ReadPng(saved);
     ASSERT_TRUE(picture);
-    int unlike = 0;
-    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
-            if (!InFrameRateCells(x, y) &&
-                !screen::Near(picture->At(x, y), title->picture.At(x, y), COLOUR_TOLERANCE))
-                ++unlike;
-    EXPECT_EQ(unlike, 0) << "the saved picture is what the page showed" << Evidence(*picture);
+    EXPECT_EQ(PixelsUnlike(*picture, title->picture), 0)
+        << "the saved picture is what the page showed" << Evidence(*picture);
     // Over the picture for a while, never in the file: the download's name, in the font's capitals.
-    std::string line = "SCREENSHOT SAVED TO " + saved.filename().string();
-    std::transform(line.begin(), line.end(), line.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+    const std::string line =
+        playscreen::InCapitals("screenshot saved to " + saved.filename().string());
     EXPECT_TRUE(LookUntil(
         [&](const Image& p) {
-            return screen::DecodeBitmapText(
-                       p, stringsSheet, notice_line::LEFT + notice_line::PADDING_X,
-                       screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP - notice_line::BAND_HEIGHT +
-                           notice_line::PADDING_Y,
-                       notice_line::SAVED_FONT_ROW, static_cast<int>(line.size())) == line;
+            return playscreen::NoticeLineText(p, stringsSheet, notice_line::SAVED_FONT_ROW,
+                                              static_cast<int>(line.size())) == line;
         },
         DOWNLOAD_DEADLINE))
         << "no line over the picture" << Evidence(lastLook.picture);
-    EXPECT_TRUE(LookUntil(
-        [&](const Image& p) {
-            for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
-                for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
-                    if (!InFrameRateCells(x, y) &&
-                        !screen::Near(picture->At(x, y), p.At(x, y), COLOUR_TOLERANCE))
-                        return false;
-            return true;
-        },
-        milliseconds{notice_line::SHOWN_MILLISECONDS} + DOWNLOAD_DEADLINE))
+    EXPECT_TRUE(LookUntil([&](const Image& p) { return PixelsUnlike(*picture, p) == 0; },
+                          milliseconds{notice_line::SHOWN_MILLISECONDS} + DOWNLOAD_DEADLINE))
         << "the line stayed, or the picture under it did not come back"
         << Evidence(lastLook.picture);
     // Browsers on Windows give Print Screen's release alone: that takes a picture too (a second

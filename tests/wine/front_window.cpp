@@ -3,6 +3,8 @@
 // is ended.
 #include <windows.h>
 
+#include "tests/wine/popup_window.h"
+
 namespace {
 constexpr const char* CLASS_NAME = "TorvakTestFront";
 constexpr int SIZE_X = 200;
@@ -20,22 +22,6 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 int main()
 {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    windowClass.lpszClassName = CLASS_NAME;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, CLASS_NAME, "in front", WS_POPUP | WS_VISIBLE, 0, 0, SIZE_X,
-                                  SIZE_Y, nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (window == nullptr) {
-        return 1;
-    }
-    SetForegroundWindow(window);
-    SetFocus(window);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        DispatchMessageA(&message);
-    }
-    return 0;
+    return RunPopupWindow(CLASS_NAME, "in front", Procedure,
+                          static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), SIZE_X, SIZE_Y);
 }

@@ -3,6 +3,8 @@
 // the floor under any program's key to screen. Escape ends it.
 #include <windows.h>
 
+#include "tests/wine/popup_window.h"
+
 namespace {
 constexpr const char* CLASS_NAME = "TorvakKeyFloor";
 constexpr COLORREF RELEASED_COLOUR = RGB(0, 0, 0);
@@ -61,22 +63,6 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 int main()
 {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = CLASS_NAME;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, CLASS_NAME, "TORVAK", WS_POPUP | WS_VISIBLE, 0, 0,
-                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                  nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (window == nullptr) {
-        return 1;
-    }
-    SetForegroundWindow(window);
-    SetFocus(window);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        DispatchMessageA(&message);
-    }
-    return 0;
+    return RunPopupWindow(CLASS_NAME, "TORVAK", Procedure, nullptr, GetSystemMetrics(SM_CXSCREEN),
+                          GetSystemMetrics(SM_CYSCREEN));
 }

@@ -310,8 +310,7 @@ public:
 
 TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace)
 {
-    Install();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Install());
 
     std::set<std::string> expected = PACKED_FILES;
     expected.insert(UNINSTALLER);
@@ -336,14 +335,11 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
         ASSERT_TRUE(link) << "not a shell link";
         EXPECT_EQ(link->target, folder + "\\" + entry.program);
         EXPECT_EQ(link->icon, folder + "\\" + entry.icon);
-        StartToTitle(link->target);
-        if (HasFatalFailure()) return;
-        QuitWithEscape();
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartToTitle(link->target));
+        ASSERT_NO_FATAL_FAILURE(QuitWithEscape());
     }
 
-    Uninstall();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Uninstall());
     ExpectNothingLeft();
 }
 
@@ -352,20 +348,15 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
 // place, and the uninstall leaves nothing behind.
 TEST_F(WindowsInstaller, ClosesARunningGameBeforeReplacingOrRemovingIt)
 {
-    Install();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Install());
     const std::string folder = INSTALL_FOLDER;
-    StartToTitle(folder + "\\torvak.exe");
-    if (HasFatalFailure()) return;
-    Install();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartToTitle(folder + "\\torvak.exe"));
+    ASSERT_NO_FATAL_FAILURE(Install());
     ExpectProgramEnded(QUIT_DEADLINE, "the installer ended");
     ExpectTheBuiltPrograms();
 
-    StartToTitle(folder + "\\torvak-classic.exe");
-    if (HasFatalFailure()) return;
-    Uninstall();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartToTitle(folder + "\\torvak-classic.exe"));
+    ASSERT_NO_FATAL_FAILURE(Uninstall());
     ExpectProgramEnded(UNINSTALL_DEADLINE, "the uninstaller started");
     ExpectNothingLeft();
 }

@@ -254,15 +254,6 @@ public:
         CheckLineComesAndGoes(notice_line::TextFor({path, "", ""}, screen::PICTURE_WIDTH, 1));
     }
 
-    // The picture on the screen now; an empty one when the grab failed.
-    Look PictureLook(const screen::Placement& placement)
-    {
-        Look look{};
-        if (auto grabbed = session.Grab())
-            look.picture = screen::ExtractPicture(*grabbed, placement);
-        return look;
-    }
-
     // Print Screen's line over the picture, in the font's capitals, and the title whole again
     // once its time is up.
     void CheckLineComesAndGoes(const std::string& line)
@@ -270,14 +261,12 @@ public:
         const xsession::Geometry& window = game.WindowGeometry();
         const screen::Placement placement =
             screen::PlacePicture(window.left, window.top, window.width, window.height);
-        const int left = notice_line::LEFT + notice_line::PADDING_X;
-        const int top = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
-                        notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
+        const auto look = [&] { return playscreen::TakeLook(session, placement); };
         auto shown = playscreen::LookUntil(
-            [&] { return PictureLook(placement); },
+            look,
             [&](const Image& p) {
-                return screen::DecodeBitmapText(p, strings, left, top, notice_line::SAVED_FONT_ROW,
-                                                static_cast<int>(line.size())) == line;
+                return playscreen::NoticeLineText(p, strings, notice_line::SAVED_FONT_ROW,
+                                                  static_cast<int>(line.size())) == line;
             },
             SAVE_DEADLINE);
         EXPECT_TRUE(shown) << "no line \"" << line << "\" over the picture"
@@ -285,7 +274,7 @@ public:
                                                   "no-screenshot-line");
         std::string first;
         auto whole = playscreen::LookUntil(
-            [&] { return PictureLook(placement); },
+            look,
             [&](const Image& p) { return CountDifferences(p, title, WHOLE_PICTURE, first) == 0; },
             milliseconds{notice_line::SHOWN_MILLISECONDS} + SAVE_DEADLINE);
         EXPECT_TRUE(whole) << "the line stayed or left the picture unlike the title, first at "

@@ -216,11 +216,7 @@ protected:
 
     std::optional<playscreen::Box> LowestEnemy(const Image& picture) const
     {
-        const std::vector<playscreen::Box> enemies = playscreen::Enemies(picture, backImage);
-        if (enemies.empty()) return std::nullopt;
-        return *std::max_element(
-            enemies.begin(), enemies.end(),
-            [](const playscreen::Box& a, const playscreen::Box& b) { return a.top < b.top; });
+        return playscreen::LowestEnemy(picture, backImage);
     }
 
     // Looks until the game has shown at least `frames` more frames than `from` did, counted by

@@ -311,21 +311,10 @@ TEST(SecondScreen, DisplayNamingTheSecondScreenOpensTheGameThere)
 {
     const Size second = {800, 600};
     runs::TestDirectory serverDirectory("torvak_second_screen_server_");
-    auto server = runs::Child::Start(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
-         std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24", "-screen", "1",
-         std::to_string(second.width) + "x" + std::to_string(second.height) + "x24"},
-        serverDirectory.Path(), runs::EnvironmentWithout({}));
-    std::string number;
-    const auto end = runs::Clock::now() + SERVER_DEADLINE;
-    while (runs::Clock::now() < end && server.Running() &&
-           (number.empty() || number.back() != '\n')) {
-        std::this_thread::sleep_for(POLL_INTERVAL);
-        number = runs::ReadTextFile(serverDirectory.Path() + "/stdout.txt");
-    }
-    ASSERT_FALSE(number.empty()) << "no Xvfb of two screens";
-    number.pop_back();
-    const std::string display = ":" + number + ".1";
+    auto server = xsession::StartXServer(
+        {{SCREEN_WIDTH, SCREEN_HEIGHT}, {second.width, second.height}}, serverDirectory.Path());
+    ASSERT_TRUE(server) << "no Xvfb of two screens";
+    const std::string display = server->display + ".1";
 
     runs::TestDirectory programDirectory("torvak_second_screen_");
     auto program = runs::Child::Start(

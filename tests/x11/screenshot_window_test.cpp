@@ -26,11 +26,10 @@
 
 namespace {
 
-using playscreen::COLOUR_TOLERANCE;
 using playscreen::FrameRateText;
-using playscreen::InFrameRateCells;
 using playscreen::LooksLikePlay;
 using playscreen::LooksLikeTitle;
+using playscreen::PixelsUnlike;
 using playscreen::WINDOW_TITLE;
 using runs::Clock;
 using runs::milliseconds;
@@ -53,11 +52,8 @@ constexpr milliseconds POLL_INTERVAL{20};
 // No channel of the paused picture comes above the dimmed white.
 constexpr int DIMMED_MOST = 255 * pausing::DIM_NUMERATOR / pausing::DIM_DENOMINATOR;
 constexpr int PRESSES_WHILE_PAUSED = 2;
-// Where the on-screen line's text starts, and how long until it must have gone (its two seconds
-// and a loaded machine's slack).
-constexpr int LINE_LEFT = notice_line::LEFT + notice_line::PADDING_X;
-constexpr int LINE_TOP = screen::PICTURE_HEIGHT - notice_line::BOTTOM_GAP -
-                         notice_line::BAND_HEIGHT + notice_line::PADDING_Y;
+// How long until the on-screen line must have shown, and gone (its two seconds and a loaded
+// machine's slack).
 constexpr milliseconds LINE_DEADLINE{3000};
 constexpr milliseconds LINE_GONE_DEADLINE{notice_line::SHOWN_MILLISECONDS + 3000};
 
@@ -101,31 +97,12 @@ std::optional<Image> ReadIndexedPng(const std::string& path)
     return image;
 }
 
-std::string Capitals(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path().string());
     return files;
-}
-
-// The frame-rate line changes every second; the rest of the title stands still.
-int PixelsUnlike(const Image& saved, const Image& shown)
-{
-    int wrong = 0;
-    for (int y = 0; y < screen::PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < screen::PICTURE_WIDTH; ++x)
-            if (!InFrameRateCells(x, y) &&
-                !screen::Near(saved.At(x, y), shown.At(x, y), COLOUR_TOLERANCE))
-                ++wrong;
-    return wrong;
 }
 
 class ProgramExtras : public ::testing::Test {
@@ -185,18 +162,14 @@ protected:
         return true;
     }
 
-    std::string LineOn(const Image& picture, const std::string& expected, int fontRow)
-    {
-        return screen::DecodeBitmapText(picture, strings, LINE_LEFT, LINE_TOP, fontRow,
-                                        static_cast<int>(expected.size()));
-    }
-
     // Until the line over the picture reads `expected` (in the font's capitals).
     bool LineShownWithin(const std::string& expected, int fontRow)
     {
         return LookUntil(
                    [&](const Image& picture) {
-                       return LineOn(picture, expected, fontRow) == expected;
+                       return playscreen::NoticeLineText(picture, strings, fontRow,
+                                                         static_cast<int>(expected.size())) ==
+                              expected;
                    },
                    LINE_DEADLINE)
             .has_value();
@@ -305,7 +278,7 @@ TEST_P(SavedPictures, EachPressSavesThePictureShownBeforeAnyPause)
             << "press " << press << "; standard error:\n"
             << program->StandardError();
         const std::string line =
-            presses.paused ? Capitals("screenshot saved to ")
+            presses.paused ? playscreen::InCapitals("screenshot saved to ")
                            : notice_line::TextFor({files.back(), "", ""}, screen::PICTURE_WIDTH, 1);
         EXPECT_TRUE(LineShownWithin(line, notice_line::SAVED_FONT_ROW))
             << "no line on the screen after press " << press;
@@ -372,7 +345,8 @@ TEST_F(ProgramExtras, AReadOnlyFolderCostsOneLineAndTheGameGoesOn)
     EXPECT_EQ(said.find("screenshot", said.find("screenshot") + 1), std::string::npos)
         << "more than one line about it:\n"
         << said;
-    EXPECT_TRUE(LineShownWithin(Capitals("screenshot not saved to "), notice_line::FAILED_FONT_ROW))
+    EXPECT_TRUE(LineShownWithin(playscreen::InCapitals("screenshot not saved to "),
+                                notice_line::FAILED_FONT_ROW))
         << "no line on the screen in the failure's colour";
     CheckGameGoesOn();
     QuitWithEscape();
