@@ -7,8 +7,11 @@ set(TORVAK_PLATFORM_SOURCES
     fonts/faces.cpp fonts/shift_jis.cpp
     host/gamepads.cpp host/keys.cpp host/layout.cpp host/notice_line.cpp host/pacing.cpp host/paused_picture.cpp
     host/pausing.cpp host/picture.cpp host/picture_changes.cpp host/picture_convert.cpp
-    host/picture_shrink.cpp host/pointer.cpp host/screenshot.cpp host/start_options.cpp)
+    host/picture_shrink.cpp host/pointer.cpp host/presenting.cpp host/screenshot.cpp
+    host/start_options.cpp)
 list(TRANSFORM TORVAK_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+# The seam's answers alike in every host that ships (not the headless one, which gives its own).
+set(TORVAK_SHIPPED_HOST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/shipped_answers.cpp)
 # The picture's loops start on a 32-byte boundary: where the link puts them otherwise moved
 # BM_ConvertRows by up to half its time from one build to the next.
 set(TORVAK_PICTURE_SOURCES ${TORVAK_PLATFORM_SOURCES})

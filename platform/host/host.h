@@ -70,8 +70,8 @@ constexpr int FAILURE_POINT_COUNT = static_cast<int>(FailurePoint::NotInFront) +
 // Each operation above, before it does anything, and the surfaces at their three states: true
 // when it must fail now, with the code it answers in *code (code may be null where the operation
 // answers only null or FALSE); `surface` is the one asked about at SurfaceBusy, ModeSetByAnother
-// and NotInFront, else null. The SDL host always answers false; the headless host answers what the
-// test controls set.
+// and NotInFront, else null. Every shipped host answers false (shipped_answers.cpp); the headless
+// host answers what the test controls set.
 bool MadeFailure(FailurePoint point, const IDirectDrawSurface7* surface, HRESULT* code);
 
 // FindResourceA, on every call: the bitmaps the module holds. The SDL host gives those linked

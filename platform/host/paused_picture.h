@@ -23,7 +23,8 @@ struct Kept {
     bool shown = false;
 };
 
-// Each host's PresentPicture: a frame ran, so the next pause keeps the picture it leaves.
+// presenting::ShowFrame, for each host: a frame ran, so the next pause keeps the picture it
+// leaves.
 void NoteFrame(Kept& kept);
 
 // Each host, when the screen lost what it showed: the dimmed picture is drawn again.

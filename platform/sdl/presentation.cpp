@@ -18,6 +18,7 @@
 #include "platform/host/paused_picture.h"
 #include "platform/host/pausing.h"
 #include "platform/host/picture.h"
+#include "platform/host/presenting.h"
 #include "platform/linux/screenshot_file.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -59,12 +60,10 @@ struct Screen {
 };
 Screen screen;
 
-// The dimmed picture that stands while paused.
-paused_picture::Kept pausedPicture;
+// The dimmed picture that stands while paused, and a Print Screen waiting for the next frame.
+presenting::Frames frames;
 
 pacing::Slots slots = {sdl_host::NANOSECONDS_PER_SECOND};
-// Print Screen is served by the next flip, which has the frame's picture and palette at hand.
-bool screenshotWanted = false;
 // The last frame's palette, undimmed, for Print Screen while paused: the game's own may go.
 std::array<PALETTEENTRY, platform::PALETTE_ENTRIES> framePalette = {};
 // What the last Print Screen came to, over the picture for a while.
@@ -304,49 +303,51 @@ void WaitForFrameSlot()
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
     }
 }
+
+constexpr presenting::HostSteps STEPS = {Show, SaveScreenshot};
 }  // namespace
 
 namespace sdl_host {
 void RepaintWhole()
 {
     screen.repaintWhole = true;
-    paused_picture::NoteLost(pausedPicture);
+    paused_picture::NoteLost(frames.paused);
 }
 
 void ForgetShownPicture()
 {
     screen.repaintWhole = true;
     platform::ForgetDrawnPicture(screen.view);
-    paused_picture::NoteLost(pausedPicture);
+    paused_picture::NoteLost(frames.paused);
 }
 
 void NoteSizeChanged()
 {
     screen.sizeChanged = true;
-    paused_picture::NoteLost(pausedPicture);
+    paused_picture::NoteLost(frames.paused);
 }
 
 void ShowPausedPicture()
 {
     if (notice_line::Due(line, host::Milliseconds())) {
-        paused_picture::NoteLost(pausedPicture);
+        paused_picture::NoteLost(frames.paused);
     }
-    if (const auto picture = paused_picture::ToShow(pausedPicture, screen.view)) {
-        Show(*picture, pausedPicture.palette.data());
+    if (const auto picture = paused_picture::ToShow(frames.paused, screen.view)) {
+        Show(*picture, frames.paused.palette.data());
     }
 }
 
 void WantScreenshot(bool paused)
 {
     if (!paused) {
-        screenshotWanted = true;
+        frames.screenshotWanted = true;
         return;
     }
     // The pause's own copy once kept, else the last frame is still the one drawn.
-    const bool kept = pausedPicture.kept;
-    const std::vector<BYTE>& pixels = kept ? pausedPicture.pixels : screen.view.drawn;
-    const int width = kept ? pausedPicture.width : screen.view.pictureWidth;
-    const int height = kept ? pausedPicture.height : screen.view.pictureHeight;
+    const bool kept = frames.paused.kept;
+    const std::vector<BYTE>& pixels = kept ? frames.paused.pixels : screen.view.drawn;
+    const int width = kept ? frames.paused.width : screen.view.pictureWidth;
+    const int height = kept ? frames.paused.height : screen.view.pictureHeight;
     if (!pixels.empty()) {
         SaveScreenshot({pixels.data(), width, height, width}, framePalette.data());
     }
@@ -372,17 +373,8 @@ namespace host {
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
                     const PALETTEENTRY* palette, const RowSource* rowSources)
 {
-    const platform::Picture picture = {pixels, width, height, pitch, rowSources};
-    // A frame runs only when the game is not paused: the next pause keeps this picture.
-    paused_picture::NoteFrame(pausedPicture);
     std::copy(palette, palette + platform::PALETTE_ENTRIES, framePalette.begin());
-    // Shown first, then the wait: the flip returns on its slot, however long the window system
-    // took to take the picture.
-    Show(picture, palette);
-    if (screenshotWanted) {
-        screenshotWanted = false;
-        SaveScreenshot(picture, palette);
-    }
+    presenting::ShowFrame(frames, STEPS, {pixels, width, height, pitch, rowSources}, palette);
     sdl_host::EnterPendingFullScreen();
     WaitForFrameSlot();
 }

@@ -1,5 +1,5 @@
-// The SDL host's answers that need no window: failure points, linked resources, clocks,
-// sleeping and the debugger's text.
+// The SDL host's answers that need no window: linked resources, clocks, sleeping and the
+// debugger's text.
 #include <cstdio>
 #include <ctime>
 
@@ -20,11 +20,6 @@ std::int64_t MonotonicNanoseconds()
 }  // namespace sdl_host
 
 namespace host {
-bool MadeFailure(FailurePoint, const IDirectDrawSurface7*, HRESULT*)
-{
-    return false;
-}
-
 std::span<const platform::LinkedResource> ModuleResources()
 {
     return {platform::LINKED_RESOURCES, platform::LINKED_RESOURCE_COUNT};
@@ -39,11 +34,6 @@ std::uint32_t Milliseconds()
 void SleepMilliseconds(std::uint32_t milliseconds)
 {
     SDL_Delay(milliseconds);
-}
-
-std::int64_t CalendarSeconds()
-{
-    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 void WriteDebugText(const char* text)

@@ -17,6 +17,7 @@
 #include "platform/host/pacing.h"
 #include "platform/host/paused_picture.h"
 #include "platform/host/picture.h"
+#include "platform/host/presenting.h"
 #include "platform/host/screenshot.h"
 #include "platform/web/page.h"
 #include "platform/web/web_host.h"
@@ -27,10 +28,8 @@ constexpr std::int64_t TICKS_PER_SECOND = 1'000'000;
 constexpr double TICKS_PER_MILLISECOND = 1000;
 constexpr int BYTES_PER_PIXEL = 4;
 
-// The dimmed picture that stands while paused, in the canvas's colour order as the view is.
-paused_picture::Kept paused;
-// Print Screen is served by the next flip, which has the frame's picture and palette at hand.
-bool screenshotWanted = false;
+// The frames' state; the dimmed picture is in the canvas's colour order, as the view is.
+presenting::Frames frames;
 // What the last Print Screen came to, over the picture for a while, in the canvas's colour order.
 notice_line::Line line = {.redFirst = true};
 
@@ -72,7 +71,7 @@ void SizeCanvas(int width, int height, int scale)
     canvas.pixels.assign(static_cast<std::size_t>(width) * scale * height * scale, 0);
     platform::SizePictureView(canvas.view, width, height, width * scale, height * scale);
     page::SizeCanvas(width * scale, height * scale);
-    paused_picture::NoteLost(paused);
+    paused_picture::NoteLost(frames.paused);
 }
 
 // The canvas takes red, green, blue, alpha in that order in memory: the shared conversion's
@@ -99,6 +98,21 @@ void DrawFrame(const platform::Picture& picture, const PALETTEENTRY* palette)
     }
 }
 
+// Where the page is open: a new picture size places the canvas anew.
+void Show(const platform::Picture& picture, const PALETTEENTRY* palette)
+{
+    if (!web_host::PageOpen()) {
+        return;
+    }
+    if (picture.width != canvas.width || picture.height != canvas.height) {
+        canvas.width = picture.width;
+        canvas.height = picture.height;
+        canvas.scale = 0;
+        web_host::PlaceCanvas();
+    }
+    DrawFrame(picture, CanvasPalette(palette).data());
+}
+
 // The shared pacing rule gives the slot; the game's Sleep after the flip then wakes it on the
 // slot's animation frame, where what it draws is shown in that same frame.
 void WaitForFrameSlot()
@@ -108,6 +122,8 @@ void WaitForFrameSlot()
     // Told even when it has come: the sleep after the flip goes by the slot.
     page::WaitForFrameBefore(static_cast<double>(deadline) / TICKS_PER_MILLISECOND);
 }
+
+constexpr presenting::HostSteps STEPS = {Show, SaveScreenshot};
 }  // namespace
 
 namespace web_host {
@@ -129,14 +145,14 @@ void PlaceCanvas()
 
 void WantScreenshot()
 {
-    screenshotWanted = true;
+    frames.screenshotWanted = true;
 }
 
 void ShowPausedPicture()
 {
     notice_line::TakeDown(line, canvas.view);
-    if (const auto picture = paused_picture::ToShow(paused, canvas.view)) {
-        DrawFrame(*picture, paused.palette.data());
+    if (const auto picture = paused_picture::ToShow(frames.paused, canvas.view)) {
+        DrawFrame(*picture, frames.paused.palette.data());
     }
 }
 }  // namespace web_host
@@ -145,21 +161,7 @@ namespace host {
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
                     const PALETTEENTRY* palette, const RowSource* rowSources)
 {
-    const platform::Picture picture = {pixels, width, height, pitch, rowSources};
-    if (web_host::PageOpen()) {
-        if (width != canvas.width || height != canvas.height) {
-            canvas.width = width;
-            canvas.height = height;
-            canvas.scale = 0;
-            web_host::PlaceCanvas();
-        }
-        DrawFrame(picture, CanvasPalette(palette).data());
-        paused_picture::NoteFrame(paused);
-    }
-    if (screenshotWanted) {
-        screenshotWanted = false;
-        SaveScreenshot(picture, palette);
-    }
+    presenting::ShowFrame(frames, STEPS, {pixels, width, height, pitch, rowSources}, palette);
     WaitForFrameSlot();
 }
 }  // namespace host

@@ -1,9 +1,8 @@
-// The browser host's answers that need no picture: the page as the game's window, failure
-// points, linked resources, clocks, sleeping, the calendar, the console and the alert box.
+// The browser host's answers that need no picture: the page as the game's window, linked
+// resources, clocks, sleeping, the console and the alert box.
 #include <emscripten.h>
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "platform/host/host.h"
@@ -31,11 +30,6 @@ void StartInWindow() {}
 }  // namespace platform
 
 namespace host {
-bool MadeFailure(FailurePoint, const IDirectDrawSurface7*, HRESULT*)
-{
-    return false;
-}
-
 std::span<const platform::LinkedResource> ModuleResources()
 {
     return {platform::LINKED_RESOURCES, platform::LINKED_RESOURCE_COUNT};
@@ -74,11 +68,6 @@ std::uint32_t Milliseconds()
 void SleepMilliseconds(std::uint32_t milliseconds)
 {
     page::WaitForFrameAt(emscripten_get_now() + milliseconds);
-}
-
-std::int64_t CalendarSeconds()
-{
-    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 void WriteDebugText(const char* text)

@@ -1,7 +1,6 @@
 // The Win32 host's answers to the stand-in (platform/host/host.h), each passed to the system's side
 // (win32_host.h), and the system's events and pads back into the game's queue.
 #include <bitset>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,11 +158,6 @@ void StartInWindow()
 }  // namespace platform
 
 namespace host {
-bool MadeFailure(FailurePoint, const IDirectDrawSurface7*, HRESULT*)
-{
-    return false;
-}
-
 std::span<const platform::LinkedResource> ModuleResources()
 {
     return ReadResources().table;
@@ -221,11 +215,6 @@ std::uint32_t Milliseconds()
 void SleepMilliseconds(std::uint32_t milliseconds)
 {
     win32_host::SleepMilliseconds(milliseconds);
-}
-
-std::int64_t CalendarSeconds()
-{
-    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 void WriteDebugText(const char* text)

@@ -11,6 +11,7 @@
 #include "platform/host/pacing.h"
 #include "platform/host/paused_picture.h"
 #include "platform/host/picture.h"
+#include "platform/host/presenting.h"
 #include "platform/host/screenshot.h"
 #include "platform/win32/win32_host.h"
 
@@ -28,11 +29,10 @@ struct Screen {
 };
 Screen screen;
 
-paused_picture::Kept paused;
+// The dimmed picture that stands while paused, and a Print Screen waiting for the next frame.
+presenting::Frames frames;
 
 pacing::Slots slots;
-// Print Screen is served by the next flip, which has the frame's picture and palette at hand.
-bool screenshotWanted = false;
 // What the last Print Screen came to, over the picture for a while.
 notice_line::Line line;
 
@@ -116,12 +116,14 @@ void WaitForFrameSlot()
     }
     win32_host::SleepUntil(pacing::NextDeadline(slots, win32_host::Ticks()));
 }
+
+constexpr presenting::HostSteps STEPS = {Show, SaveScreenshot};
 }  // namespace
 
 namespace win32_host {
 void WantScreenshot()
 {
-    screenshotWanted = true;
+    frames.screenshotWanted = true;
 }
 
 void ShowPausedPicture()
@@ -131,11 +133,11 @@ void ShowPausedPicture()
     int areaHeight = 0;
     win32_host::DrawingAreaSize(areaWidth, areaHeight);
     if (areaWidth != screen.width || areaHeight != screen.height) {
-        paused_picture::NoteLost(paused);
+        paused_picture::NoteLost(frames.paused);
     }
     notice_line::TakeDown(line, screen.view);
-    if (const auto picture = paused_picture::ToShow(paused, screen.view)) {
-        Show(*picture, paused.palette.data());
+    if (const auto picture = paused_picture::ToShow(frames.paused, screen.view)) {
+        Show(*picture, frames.paused.palette.data());
     }
 }
 }  // namespace win32_host
@@ -144,14 +146,7 @@ namespace host {
 void PresentPicture(const BYTE* pixels, int width, int height, int pitch,
                     const PALETTEENTRY* palette, const RowSource* rowSources)
 {
-    const platform::Picture picture = {pixels, width, height, pitch, rowSources};
-    paused_picture::NoteFrame(paused);
-    // Shown first, then the wait: the flip returns on its slot, however long the system took.
-    Show(picture, palette);
-    if (screenshotWanted) {
-        screenshotWanted = false;
-        SaveScreenshot(picture, palette);
-    }
+    presenting::ShowFrame(frames, STEPS, {pixels, width, height, pitch, rowSources}, palette);
     WaitForFrameSlot();
 }
 }  // namespace host
