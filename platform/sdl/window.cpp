@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/host/layout.h"
 #include "platform/host/start_options.h"
 #include "platform/sdl/desktop_identity.h"
 #include "platform/sdl/gamepads.h"
@@ -68,21 +69,12 @@ void CoverDesktop()
 // smaller, centred on the screen.
 SDL_Rect WindowedPlace()
 {
-    int width = windowedWidth;
-    int height = windowedHeight;
-    if (width > screenBounds.w || height > screenBounds.h) {
-        // The smaller of the two ratios, in whole pixels.
-        if (static_cast<long>(screenBounds.w) * height <=
-            static_cast<long>(screenBounds.h) * width) {
-            height = height * screenBounds.w / width;
-            width = screenBounds.w;
-        } else {
-            width = width * screenBounds.h / height;
-            height = screenBounds.h;
-        }
+    layout::Place place = {(screenBounds.w - windowedWidth) / 2,
+                           (screenBounds.h - windowedHeight) / 2, windowedWidth, windowedHeight};
+    if (windowedWidth > screenBounds.w || windowedHeight > screenBounds.h) {
+        place = layout::FitPicture(screenBounds.w, screenBounds.h, windowedWidth, windowedHeight);
     }
-    return {screenBounds.x + (screenBounds.w - width) / 2,
-            screenBounds.y + (screenBounds.h - height) / 2, width, height};
+    return {screenBounds.x + place.x, screenBounds.y + place.y, place.width, place.height};
 }
 
 // The session's display, as its variable names it; null when unset or empty.
