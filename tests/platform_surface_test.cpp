@@ -549,7 +549,8 @@ protected:
     static constexpr int MAX_BAND_ROWS = 60;
     static constexpr int MAX_SPRITE_SIDE = 40;
     static constexpr int STEPS = 2000;
-    static constexpr int NEW_SCREEN_ODDS = 50;
+    static constexpr int FLIP_ODDS = 3;
+    static constexpr int NEW_SCREEN_ODDS = 20;
 
     void SetUp() override
     {
@@ -782,9 +783,9 @@ TEST_F(RowSourcesTest, RowsOfTheFlipChainAreCopiedAgainAfterAFlip)
 TEST_F(RowSourcesTest, NoWriteIsLostToARowThatSeemsToHoldItsSource)
 {
     for (int step = 0; step < STEPS && !HasFatalFailure(); ++step) {
-        // Half the steps flip, so that most frames are the background and a few sprites; now
+        // A step in four flips, so that most frames are the background and a few sprites; now
         // and then onto a new screen, drawn whole, as after the window changed its size.
-        if (Pick(0, 1) == 0) {
+        if (Pick(0, FLIP_ODDS) == 0) {
             if (Pick(0, NEW_SCREEN_ODDS) == 0) {
                 testing_controls::ShowOnScreen(SCREEN_WIDTH, SCREEN_HEIGHT);
             }
